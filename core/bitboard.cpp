@@ -1,0 +1,134 @@
+#include "core/bitboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#ifdef __BMI2__
+#include <immintrin.h>
+#endif
+
+Bitboard SquareBB[64];
+Bitboard FileBB[8];
+int32_t SquareDistance[64][64];
+Bitboard StepAttacksBB[16][64];
+Bitboard RayBB[DirCount][64];
+
+namespace {
+
+constexpr int kDirStep[DirCount] = {8, 1, 9, 7, -8, -1, -7, -9};
+
+void InitRays() {
+  for (Square s = 0; s < 64; ++s) {
+    for (int d = 0; d < DirCount; ++d) {
+      Bitboard ray = 0;
+      Square cur = s;
+      for (;;) {
+        Square next = cur + kDirStep[d];
+        // A step that changes file by more than one wrapped round the board.
+        if (next < 0 || next > 63 || SquareDistance[cur][next] != 1) break;
+        ray |= SquareBB[next];
+        cur = next;
+      }
+      RayBB[d][s] = ray;
+    }
+  }
+}
+
+Bitboard SlowBishopAttacks(Square s, Bitboard occ) {
+  return RayAttacks<DirNorthEast>(s, occ) | RayAttacks<DirSouthEast>(s, occ) |
+         RayAttacks<DirSouthWest>(s, occ) | RayAttacks<DirNorthWest>(s, occ);
+}
+
+Bitboard SlowRookAttacks(Square s, Bitboard occ) {
+  return RayAttacks<DirEast>(s, occ) | RayAttacks<DirWest>(s, occ) |
+         RayAttacks<DirNorth>(s, occ) | RayAttacks<DirSouth>(s, occ);
+}
+
+#ifdef __BMI2__
+// PEXT-indexed attack tables: the relevant blockers of a square (its rays
+// without the board edge) are packed into an index.
+struct SliderTable {
+  Bitboard mask[64];
+  uint32_t offset[64];
+  std::vector<Bitboard> attacks;
+};
+SliderTable BishopTable, RookTable;
+
+Bitboard EdgesFor(Square s) {
+  constexpr Bitboard rank1 = 0xFFull, rank8 = 0xFFull << 56;
+  constexpr Bitboard fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  return ((rank1 | rank8) & ~(rank1 << (8 * RankOf(s)))) |
+         ((fileA | fileH) & ~(fileA << FileOf(s)));
+}
+
+void InitSliderTable(SliderTable& table, Bitboard (*slow)(Square, Bitboard)) {
+  size_t total = 0;
+  for (Square s = 0; s < 64; ++s) {
+    table.mask[s] = slow(s, 0) & ~EdgesFor(s);
+    table.offset[s] = uint32_t(total);
+    total += size_t(1) << PopCount(table.mask[s]);
+  }
+  table.attacks.assign(total, 0);
+  for (Square s = 0; s < 64; ++s) {
+    Bitboard mask = table.mask[s], subset = 0;
+    do {  // every subset of the mask, Carry-Rippler order
+      table.attacks[table.offset[s] + _pext_u64(subset, mask)] = slow(s, subset);
+      subset = (subset - mask) & mask;
+    } while (subset);
+  }
+}
+#endif
+
+}  // namespace
+
+Bitboard BishopAttacks(Square s, Bitboard occupied) {
+#ifdef __BMI2__
+  return BishopTable.attacks[BishopTable.offset[s] + _pext_u64(occupied, BishopTable.mask[s])];
+#else
+  return SlowBishopAttacks(s, occupied);
+#endif
+}
+
+Bitboard RookAttacks(Square s, Bitboard occupied) {
+#ifdef __BMI2__
+  return RookTable.attacks[RookTable.offset[s] + _pext_u64(occupied, RookTable.mask[s])];
+#else
+  return SlowRookAttacks(s, occupied);
+#endif
+}
+
+void InitBitboards() {
+  for (Square s = 0; s < 64; ++s) SquareBB[s] = Bitboard(1) << s;
+  for (int f = 0; f < 8; ++f) FileBB[f] = 0x0101010101010101ull << f;
+  for (Square a = 0; a < 64; ++a)
+    for (Square b = 0; b < 64; ++b)
+      SquareDistance[a][b] =
+          std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
+
+  static constexpr int pawnDeltas[] = {7, 9};
+  static constexpr int knightDeltas[] = {17, 15, 10, 6, -6, -10, -15, -17};
+  static constexpr int kingDeltas[] = {9, 7, -7, -9, 8, 1, -1, -8};
+  auto fill = [](PieceType type, const int* deltas, int count) {
+    for (Color c : {White, Black}) {
+      Piece piece = MakePiece(c, type);
+      for (Square s = 0; s < 64; ++s) {
+        Bitboard set = 0;
+        for (int i = 0; i < count; ++i) {
+          Square t = c == White ? s + deltas[i] : s - deltas[i];
+          if (t >= 0 && t <= 63 && SquareDistance[s][t] <= 2) set |= SquareBB[t];
+        }
+        StepAttacksBB[piece][s] = set;
+      }
+    }
+  };
+  fill(Pawn, pawnDeltas, 2);
+  fill(Knight, knightDeltas, 8);
+  fill(King, kingDeltas, 8);
+
+  InitRays();
+#ifdef __BMI2__
+  InitSliderTable(BishopTable, SlowBishopAttacks);
+  InitSliderTable(RookTable, SlowRookAttacks);
+#endif
+}

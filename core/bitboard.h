@@ -1,0 +1,54 @@
+#pragma once
+
+// Bitboard lookup tables and bit helpers. Bit n stands for square n.
+
+#include <bit>
+
+#include "core/types.h"
+
+extern Bitboard SquareBB[64];
+extern Bitboard FileBB[8];
+extern int32_t SquareDistance[64][64];
+extern Bitboard StepAttacksBB[16][64];
+
+// Sliding rays, one per direction and square, excluding the square itself.
+enum Direction : int {
+  DirNorth,      // +8
+  DirEast,       // +1
+  DirNorthEast,  // +9
+  DirNorthWest,  // +7
+  DirSouth,      // -8
+  DirWest,       // -1
+  DirSouthEast,  // -7
+  DirSouthWest,  // -9
+  DirCount
+};
+extern Bitboard RayBB[DirCount][64];
+
+// Fills every table above; called once at start-up before any thread exists.
+void InitBitboards();
+
+inline int PopCount(Bitboard b) { return std::popcount(b); }
+inline Square Lsb(Bitboard b) { return Square(std::countr_zero(b)); }
+inline Square Msb(Bitboard b) { return Square(63 - std::countl_zero(b)); }
+inline Square PopLsb(Bitboard& b) {
+  Square s = Lsb(b);
+  b &= b - 1;
+  return s;
+}
+
+// The squares of one ray from s up to and including the first occupied one.
+// Rays that go up the board meet their first blocker at the lowest bit.
+template <Direction D>
+inline Bitboard RayAttacks(Square s, Bitboard occupied) {
+  Bitboard ray = RayBB[D][s];
+  Bitboard blockers = ray & occupied;
+  if (!blockers) return ray;
+  constexpr bool up = D == DirNorth || D == DirEast || D == DirNorthEast || D == DirNorthWest;
+  Square first = up ? Lsb(blockers) : Msb(blockers);
+  return ray ^ RayBB[D][first];
+}
+
+// Whole attack sets of a bishop or rook on s, first blocker included.
+Bitboard BishopAttacks(Square s, Bitboard occupied);
+Bitboard RookAttacks(Square s, Bitboard occupied);

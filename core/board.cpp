@@ -1,0 +1,60 @@
+#include "core/bitboard.h"
+#include "core/output.h"
+#include "core/position.h"
+
+Position currentPosition;
+
+void Board::SetPiece(Piece piece, Square square) {
+  Bitboard bit = SquareBB[square];
+  squares[square] = piece;
+  for (int code = 0; code < 16; ++code) bitboards[code] &= ~bit;
+  bitboards[piece] |= bit;
+  bitboards[OccupiedBB] |= bit;
+  bitboards[EmptyBB] &= ~bit;
+  // Clearing the other colour too keeps the board whole when a malformed FEN
+  // places two pieces on one square.
+  bitboards[WhiteBB + 1 - ColorOf(piece)] &= ~bit;
+  bitboards[WhiteBB + ColorOf(piece)] |= bit;
+}
+
+bool Board::IsCheckOnSquare(Square s, Color c) const {
+  if (s < 0 || s > 63) return false;
+  if (StepAttacksBB[MakePiece(1 - c, Pawn)][s] & bitboards[MakePiece(c, Pawn)]) return true;
+  if (StepAttacksBB[MakePiece(c, Knight)][s] & bitboards[MakePiece(c, Knight)]) return true;
+  if (StepAttacksBB[MakePiece(c, King)][s] & bitboards[MakePiece(c, King)]) return true;
+  Bitboard occupied = bitboards[OccupiedBB];
+  Bitboard queens = bitboards[MakePiece(c, Queen)];
+  if (BishopAttacks(s, occupied) & (bitboards[MakePiece(c, Bishop)] | queens)) return true;
+  return RookAttacks(s, occupied) & (bitboards[MakePiece(c, Rook)] | queens);
+}
+
+namespace {
+constexpr char kDisplayLetters[] = " PNBRQK  pnbrqk  ";
+constexpr char kSeparator[] = " +---+---+---+---+---+---+---+---+\n";
+}  // namespace
+
+void Board::DebugDisplay() const {
+  std::string text = "BOARD\n";
+  text += kSeparator;
+  for (int rank = 7; rank >= 0; --rank) {
+    for (int file = 0; file < 8; ++file) {
+      Piece p = squares[8 * rank + file];
+      text += " | ";
+      text += (p >= 0 && p <= NoPiece) ? kDisplayLetters[p] : ' ';
+    }
+    text += " |\n";
+    text += kSeparator;
+  }
+  WriteText(text);
+}
+
+void Position::DebugDisplay() const {
+  std::string rights;
+  if (state.castleRights[WhiteKingSide]) rights += 'K';
+  if (state.castleRights[WhiteQueenSide]) rights += 'Q';
+  if (state.castleRights[BlackKingSide]) rights += 'k';
+  if (state.castleRights[BlackQueenSide]) rights += 'q';
+  WriteLine(state.sideToMove == White ? "White to move" : "Black to move");
+  WriteLine("Castle rights: [" + rights + "]");
+  Board::DebugDisplay();
+}

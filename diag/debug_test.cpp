@@ -1,0 +1,4 @@
+#include "diag/debug_test.h"
+
+// Placeholder until the self-test lands.
+void DebugTest::LaunchTests() {}

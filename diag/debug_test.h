@@ -1,0 +1,7 @@
+#pragma once
+
+// The "test" command: built-in functional checks chosen from a menu.
+class DebugTest {
+ public:
+  void LaunchTests();
+};
