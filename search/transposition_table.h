@@ -1,0 +1,52 @@
+#pragma once
+
+// Results of earlier searches filed under the position key. Bounded: past
+// its capacity the entry with the smallest key is evicted.
+
+#include <cstdint>
+
+#include "core/position.h"
+
+struct TTElem {
+  int32_t depth;
+  int32_t score;
+  int32_t alpha;
+  int32_t beta;
+};
+
+class TranspositionTable {
+ public:
+  TranspositionTable();  // empty, capacity 43690 (1 MB)
+  ~TranspositionTable();
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Files a result for the position's current key; values oriented to even plies.
+  void store(const Position* position, int32_t ply, int32_t depth, int32_t score, int32_t alpha,
+             int32_t beta);
+  // A hit needs an entry of at least the given remaining depth; the score comes
+  // back as seen from the side to move at ply.
+  bool probe(uint64_t key, int32_t ply, int32_t depth, int32_t& score);
+  void clear();  // all entries and nbHits; capacity kept
+
+  // Clears, then bounds the table to megabytes x 1048576 / 24 entries.
+  void SetSizeMegabytes(int64_t megabytes);
+
+  uint64_t Size() const;           // entries held
+  uint64_t FillPerMille() const;   // entries x 1000 / capacity
+  const TTElem* Find(uint64_t key) const;  // nullptr when absent
+  uint64_t MemoryBytes() const;    // bytes the table holds on the heap
+
+  uint64_t capacity;
+  uint64_t nbHits;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+extern TranspositionTable TTable;
+extern bool useTrans;
+
+// "info hashfull <per mille>" and "info tbhits <hits>".
+void display_engine_hashtable_usage();
