@@ -41,8 +41,8 @@ Bitboard SlowBishopAttacks(Square s, Bitboard occ) {
 }
 
 Bitboard SlowRookAttacks(Square s, Bitboard occ) {
-  return RayAttacks<DirEast>(s, occ) | RayAttacks<DirWest>(s, occ) |
-         RayAttacks<DirNorth>(s, occ) | RayAttacks<DirSouth>(s, occ);
+  return RayAttacks<DirEast>(s, occ) | RayAttacks<DirWest>(s, occ) | RayAttacks<DirNorth>(s, occ) |
+         RayAttacks<DirSouth>(s, occ);
 }
 
 #ifdef __BMI2__

@@ -28,9 +28,15 @@ extern Bitboard RayBB[DirCount][64];
 // Fills every table above; called once at start-up before any thread exists.
 void InitBitboards();
 
-inline int PopCount(Bitboard b) { return std::popcount(b); }
-inline Square Lsb(Bitboard b) { return Square(std::countr_zero(b)); }
-inline Square Msb(Bitboard b) { return Square(63 - std::countl_zero(b)); }
+inline int PopCount(Bitboard b) {
+  return std::popcount(b);
+}
+inline Square Lsb(Bitboard b) {
+  return Square(std::countr_zero(b));
+}
+inline Square Msb(Bitboard b) {
+  return Square(63 - std::countl_zero(b));
+}
 inline Square PopLsb(Bitboard& b) {
   Square s = Lsb(b);
   b &= b - 1;

@@ -36,26 +36,41 @@ class FenReader {
 
  private:
   static constexpr int64_t kLimit = 1000000000;
-  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
   const std::string& text_;
   size_t pos_ = 0;
 };
 
 Piece PieceFromLetter(char c) {
   switch (c) {
-    case 'P': return WhitePawn;
-    case 'N': return WhiteKnight;
-    case 'B': return WhiteBishop;
-    case 'R': return WhiteRook;
-    case 'Q': return WhiteQueen;
-    case 'K': return WhiteKing;
-    case 'p': return BlackPawn;
-    case 'n': return BlackKnight;
-    case 'b': return BlackBishop;
-    case 'r': return BlackRook;
-    case 'q': return BlackQueen;
-    case 'k': return BlackKing;
-    default: return NoPiece;
+    case 'P':
+      return WhitePawn;
+    case 'N':
+      return WhiteKnight;
+    case 'B':
+      return WhiteBishop;
+    case 'R':
+      return WhiteRook;
+    case 'Q':
+      return WhiteQueen;
+    case 'K':
+      return WhiteKing;
+    case 'p':
+      return BlackPawn;
+    case 'n':
+      return BlackKnight;
+    case 'b':
+      return BlackBishop;
+    case 'r':
+      return BlackRook;
+    case 'q':
+      return BlackQueen;
+    case 'k':
+      return BlackKing;
+    default:
+      return NoPiece;
   }
 }
 

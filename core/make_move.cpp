@@ -27,16 +27,23 @@ Square EnPassantVictimSquare(Piece mover, Square to) {
   return victim >= 0 && victim < 64 ? victim : NoSquare;
 }
 
-bool IsPawn(Piece p) { return p == WhitePawn || p == BlackPawn; }
+bool IsPawn(Piece p) {
+  return p == WhitePawn || p == BlackPawn;
+}
 
 // Corner squares whose rook owns a castling right.
 int CornerRight(Square s) {
   switch (s) {
-    case A1: return WhiteQueenSide;
-    case H1: return WhiteKingSide;
-    case A8: return BlackQueenSide;
-    case H8: return BlackKingSide;
-    default: return -1;
+    case A1:
+      return WhiteQueenSide;
+    case H1:
+      return WhiteKingSide;
+    case A8:
+      return BlackQueenSide;
+    case H8:
+      return BlackKingSide;
+    default:
+      return -1;
   }
 }
 
@@ -87,7 +94,8 @@ void Position::Play(Move m) {
     case WhitePawn:
     case BlackPawn: {
       int step = to - from;
-      state.enPassantSquare = (step == 16 || step == -16) ? (from < 32 ? from + 8 : from - 8) : NoSquare;
+      state.enPassantSquare =
+          (step == 16 || step == -16) ? (from < 32 ? from + 8 : from - 8) : NoSquare;
       break;
     }
     case WhiteRook:

@@ -18,7 +18,9 @@ void WriteText(const std::string& text) {
   std::fflush(stdout);
 }
 
-void WriteLine(const std::string& text) { WriteText(text + '\n'); }
+void WriteLine(const std::string& text) {
+  WriteText(text + '\n');
+}
 
 void SetOutputCapture(std::string* capture) {
   std::lock_guard<std::mutex> lock(outputMutex);

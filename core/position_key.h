@@ -34,7 +34,9 @@ inline uint64_t CastleKey(const uint8_t rights[4]) {
   return key;
 }
 
-inline uint64_t EnPassantKey(Square ep) { return ep == NoSquare ? 0 : ZobEnPassant[ep & 7]; }
+inline uint64_t EnPassantKey(Square ep) {
+  return ep == NoSquare ? 0 : ZobEnPassant[ep & 7];
+}
 
 // Computed from scratch over the whole position.
 uint64_t book_key(const Position& position);

@@ -67,19 +67,37 @@ constexpr Move BlackCastleKingSide = 0xCF3E;   // e8g8
 
 constexpr int MaxMoves = 256;
 
-inline constexpr Square RankOf(Square s) { return s >> 3; }
-inline constexpr Square FileOf(Square s) { return s & 7; }
-inline constexpr Color ColorOf(Piece p) { return p >> 3; }
-inline constexpr PieceType TypeOf(Piece p) { return p & 7; }
-inline constexpr Piece MakePiece(Color c, PieceType t) { return 8 * c + t; }
+inline constexpr Square RankOf(Square s) {
+  return s >> 3;
+}
+inline constexpr Square FileOf(Square s) {
+  return s & 7;
+}
+inline constexpr Color ColorOf(Piece p) {
+  return p >> 3;
+}
+inline constexpr PieceType TypeOf(Piece p) {
+  return p & 7;
+}
+inline constexpr Piece MakePiece(Color c, PieceType t) {
+  return 8 * c + t;
+}
 
 inline constexpr Move MakeMove(Square from, Square to, Move kind = NormalMove) {
   return Move(from) << 6 | Move(to) | kind;
 }
-inline constexpr Square MoveFrom(Move m) { return Square((m >> 6) & 63); }
-inline constexpr Square MoveTo(Move m) { return Square(m & 63); }
-inline constexpr Move MoveKind(Move m) { return m & KindMask; }
-inline constexpr int PromotionBits(Move m) { return int((m >> 12) & 3); }
+inline constexpr Square MoveFrom(Move m) {
+  return Square((m >> 6) & 63);
+}
+inline constexpr Square MoveTo(Move m) {
+  return Square(m & 63);
+}
+inline constexpr Move MoveKind(Move m) {
+  return m & KindMask;
+}
+inline constexpr int PromotionBits(Move m) {
+  return int((m >> 12) & 3);
+}
 
 // Promotion moves: bits 3 queen, 2 rook, 1 bishop, 0 knight.
 inline constexpr Move MakePromotion(Square from, Square to, int bits) {

@@ -69,7 +69,9 @@ void EngineProcess::SendRaw(const std::string& bytes) {
   }
 }
 
-void EngineProcess::Send(const std::string& line) { SendRaw(line + "\n"); }
+void EngineProcess::Send(const std::string& line) {
+  SendRaw(line + "\n");
+}
 
 void EngineProcess::CloseInput() {
   if (toEngine_ >= 0) close(toEngine_);
