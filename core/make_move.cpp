@@ -136,7 +136,7 @@ void Position::Play(Move m) {
         RemovePiece(*this, enemyPawn, victim);
         state.sideEffectDone = true;
       }
-    } else if (const CastlingRook* c = FindCastlingRook(m)) {
+    } else if (const CastlingRook* c = MoveKind(m) == Castling ? FindCastlingRook(m) : nullptr) {
       if (squares[c->from] == c->rook && squares[c->to] == NoPiece) {
         RemovePiece(*this, c->rook, c->from);
         AddPiece(*this, c->rook, c->to);
@@ -164,7 +164,7 @@ void Position::Unplay(Move m) {
       if (MoveKind(m) == EnPassant) {
         Piece enemyPawn = moving == WhitePawn ? BlackPawn : WhitePawn;
         AddPiece(*this, enemyPawn, EnPassantVictimSquare(moving, to));
-      } else if (const CastlingRook* c = FindCastlingRook(m)) {
+      } else if (const CastlingRook* c = MoveKind(m) == Castling ? FindCastlingRook(m) : nullptr) {
         RemovePiece(*this, c->rook, c->to);
         AddPiece(*this, c->rook, c->from);
       }
