@@ -1,0 +1,71 @@
+#include "eval/evaluate.h"
+
+#include "eval/attacks.h"
+#include "eval/parameters.h"
+
+namespace {
+
+constexpr int32_t KingValue = 30000;
+constexpr int32_t MaterialWindow = 15000;
+
+// The weights are options without range checks, so the sums wrap in 32 bits
+// (unsigned arithmetic) instead of overflowing.
+inline uint32_t Term(int32_t weight, int count) {
+  return uint32_t(weight) * uint32_t(count);
+}
+
+// One bit per file (bit f = file f) holding at least one of the pawns.
+inline uint32_t OccupiedFiles(Bitboard pawns) {
+  pawns |= pawns >> 32;
+  pawns |= pawns >> 16;
+  pawns |= pawns >> 8;
+  return uint32_t(pawns & 0xFF);
+}
+
+// Pawns beyond the first on each file, plus pawns without a friendly pawn on
+// a neighbouring file.
+inline int DoubledPlusIsolated(Bitboard pawns) {
+  uint32_t files = OccupiedFiles(pawns);
+  uint32_t neighbours = (files << 1) | (files >> 1);
+  Bitboard isolatedFiles = Bitboard(files & ~neighbours) * FileABB;
+  return PopCount(pawns) - PopCount(files) + PopCount(pawns & isolatedFiles);
+}
+
+}  // namespace
+
+int32_t EvaluateBoard(Board& board, Color color) {
+  const Bitboard* bb = board.bitboards;
+  const bool negate = color & 1;
+  auto diff = [bb](PieceType t) { return PopCount(bb[t]) - PopCount(bb[8 + t]); };
+
+  const int32_t material = int32_t(Term(KingValue, diff(King)) + Term(queenWeight, diff(Queen)) +
+                                   Term(rookWeight, diff(Rook)) + Term(bishopWeight, diff(Bishop)) +
+                                   Term(knightWeight, diff(Knight)) + Term(pawnWeight, diff(Pawn)));
+
+  uint32_t score = uint32_t(material);
+  if (material >= -MaterialWindow && material <= MaterialWindow) {
+    attack_t w, b;
+    ComputeAttacks(board, White, w);
+    ComputeAttacks(board, Black, b);
+
+    auto mobility = [](int32_t factor, Bitboard ours, Bitboard theirs) {
+      return Term(factor, PopCount(ours) - PopCount(theirs));
+    };
+    const int32_t mob = int32_t(mobility(kingMobilityFactor, w.kingAttacks, b.kingAttacks) +
+                                mobility(queenMobilityFactor, w.queenAttacks, b.queenAttacks) +
+                                mobility(rookMobilityFactor, w.rookAttacks, b.rookAttacks) +
+                                mobility(bishopMobilityFactor, w.bishopAttacks, b.bishopAttacks) +
+                                mobility(knightMobilityFactor, w.knightAttacks, b.knightAttacks) +
+                                mobility(pawnMobilityFactor, w.pawnAttacks, b.pawnAttacks));
+
+    const Bitboard whites = bb[WhiteBB], blacks = bb[BlackBB];
+    const int threats = PopCount(w.allAttacks & blacks) - PopCount(b.allAttacks & whites);
+
+    const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
+    const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
+    const int structure = DoubledPlusIsolated(bp) - DoubledPlusIsolated(wp) + blocked;
+
+    score += uint32_t(mob / 600) + uint32_t(threats) + Term(pawnStructureFactor, structure);
+  }
+  return int32_t(negate ? 0u - score : score);
+}
