@@ -1,0 +1,270 @@
+#pragma once
+
+// The moves of one piece, in the order the engine lists them. The same code
+// serves the pseudo-legal generators (Legal = false) and the legal list of a
+// side with exactly one king (Legal = true), where check and pin masks drop
+// illegal moves before they are written. En passant and castling, whose side
+// effects the masks do not see, are tested by playing them.
+
+#include "core/bitboard.h"
+#include "core/position.h"
+#include "movegen/move_tables.h"
+
+// Room one piece may need past the last move written: a queen has at most
+// 27 moves, a pawn 20 (five candidates, each promoting), a king 10.
+constexpr int MaxPieceMoves = 32;
+
+// Whether colour us's king (the lowest one, if several) is safe after m.
+// A side without a king has nothing to lose.
+inline bool KingSafeAfter(Position& position, Move m, Color us) {
+  position.Play(m);
+  Bitboard kings = position.bitboards[MakePiece(us, King)];
+  bool safe = !kings || !position.IsCheckOnSquare(Lsb(kings), 1 - us);
+  position.Unplay(m);
+  return safe;
+}
+
+// Squares from which pieces of colour c attack s, given the occupancy.
+template <Color C>
+inline Bitboard AttackersOf(const Board& board, Square s, Bitboard occupied) {
+  const Bitboard* bb = board.bitboards;
+  Bitboard queens = bb[MakePiece(C, Queen)];
+  return (StepAttacksBB[MakePiece(1 - C, Pawn)][s] & bb[MakePiece(C, Pawn)]) |
+         (StepAttacksBB[WhiteKnight][s] & bb[MakePiece(C, Knight)]) |
+         (StepAttacksBB[WhiteKing][s] & bb[MakePiece(C, King)]) |
+         (BishopAttacks(s, occupied) & (bb[MakePiece(C, Bishop)] | queens)) |
+         (RookAttacks(s, occupied) & (bb[MakePiece(C, Rook)] | queens));
+}
+
+template <Color Us, bool Legal>
+class PieceGenerator {
+ public:
+  static constexpr Color Them = 1 - Us;
+
+  // Writes to out, which must have room for MaxPieceMoves past every count
+  // at which a piece is generated.
+  PieceGenerator(Position& position, Move* out)
+      : pos_(position),
+        out_(out),
+        occupied_(position.bitboards[OccupiedBB]),
+        open_(position.bitboards[EmptyBB] | position.bitboards[WhiteBB + Them]) {
+    if constexpr (Legal) SetLegalMasks();
+  }
+
+  int Count() const { return n_; }
+
+  // Dispatch by the piece on s, which must belong to Us.
+  void PieceMoves(Square s) {
+    switch (TypeOf(pos_.squares[s])) {
+      case Pawn:
+        PawnMoves(s);
+        break;
+      case Knight:
+        KnightMoves(s);
+        break;
+      case Bishop:
+        BishopMoves(s);
+        break;
+      case Rook:
+        RookMoves(s);
+        break;
+      case Queen:
+        RookMoves(s);
+        BishopMoves(s);
+        break;
+      case King:
+        KingMoves(s);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void PawnMoves(Square s) {
+    constexpr int up = Us == White ? 8 : -8;
+    constexpr int east = Us == White ? 9 : -7;  // the capture towards the h-file
+    constexpr int west = Us == White ? 7 : -9;
+    constexpr int startRank = Us == White ? 1 : 6;
+    const int rank = RankOf(s), file = FileOf(s);
+    if (Us == White ? rank > 6 : rank < 1) return;
+    const Bitboard empty = pos_.bitboards[EmptyBB];
+    const Bitboard enemy = pos_.bitboards[WhiteBB + Them];
+    const Bitboard allowed = Allowed(s);
+    const Square ep = pos_.state.enPassantSquare;
+
+    if (empty & Bit(s + up)) {
+      PawnMove(s, s + up, allowed);
+      if (rank == startRank && (empty & Bit(s + 2 * up))) PawnMove(s, s + 2 * up, allowed);
+    }
+    // A capture and an en passant move onto one square are separate tests:
+    // the en passant one looks only at the en passant square.
+    if (file < 7) {
+      if (enemy & Bit(s + east)) PawnMove(s, s + east, allowed);
+      if (s + east == ep) EnPassantMove(s, s + east);
+    }
+    if (file > 0) {
+      if (enemy & Bit(s + west)) PawnMove(s, s + west, allowed);
+      if (s + west == ep) EnPassantMove(s, s + west);
+    }
+  }
+
+  void KnightMoves(Square s) {
+    Bitboard targets = StepAttacksBB[WhiteKnight][s] & open_ & Allowed(s);
+    if (!targets) return;
+    const TargetList& list = KnightTargets[s];
+    for (int i = 0; i < list.count; ++i) {
+      Square t = list.squares[i];
+      out_[n_] = MakeMove(s, t);
+      n_ += int((targets >> t) & 1);
+    }
+  }
+
+  void KingMoves(Square s) {
+    Bitboard targets = StepAttacksBB[WhiteKing][s] & open_;
+    if (targets) {
+      const Bitboard withoutKing = occupied_ & ~Bit(s);
+      const TargetList& list = KingTargets[s];
+      for (int i = 0; i < list.count; ++i) {
+        Square t = list.squares[i];
+        if (!((targets >> t) & 1)) continue;
+        if (Legal && AttackersOf<Them>(pos_, t, withoutKing)) continue;
+        out_[n_++] = MakeMove(s, t);
+      }
+    }
+    CastlingMoves();
+  }
+
+  // The rights are trusted: neither the king on its home square nor the rook
+  // in its corner is looked for.
+  void CastlingMoves() {
+    const uint8_t* rights = pos_.state.castleRights;
+    const Bitboard empty = pos_.bitboards[EmptyBB];
+    constexpr Square base = Us == White ? 0 : 56;
+    constexpr Bitboard queenSideEmpty = Bitboard(0x0E) << base;  // b, c, d
+    constexpr Bitboard kingSideEmpty = Bitboard(0x60) << base;   // f, g
+    constexpr int queenSide = Us == White ? WhiteQueenSide : BlackQueenSide;
+    constexpr int kingSide = Us == White ? WhiteKingSide : BlackKingSide;
+    constexpr Move queenSideMove = Us == White ? WhiteCastleQueenSide : BlackCastleQueenSide;
+    constexpr Move kingSideMove = Us == White ? WhiteCastleKingSide : BlackCastleKingSide;
+
+    if (rights[queenSide] && (empty & queenSideEmpty) == queenSideEmpty && !Attacked(base + 4) &&
+        !Attacked(base + 3) && !Attacked(base + 2))
+      SpecialMove(queenSideMove);
+    if (rights[kingSide] && (empty & kingSideEmpty) == kingSideEmpty && !Attacked(base + 4) &&
+        !Attacked(base + 5) && !Attacked(base + 6))
+      SpecialMove(kingSideMove);
+  }
+
+  // Rays east, west, north, south, each nearest square first.
+  void RookMoves(Square s) {
+    Bitboard targets = RookAttacks(s, occupied_) & open_ & Allowed(s);
+    if (!targets) return;
+    Upwards(s, targets & RayBB[DirEast][s]);
+    Downwards(s, targets & RayBB[DirWest][s]);
+    Upwards(s, targets & RayBB[DirNorth][s]);
+    Downwards(s, targets & RayBB[DirSouth][s]);
+  }
+
+  // Rays north-east, south-east, south-west, north-west, nearest first.
+  void BishopMoves(Square s) {
+    Bitboard targets = BishopAttacks(s, occupied_) & open_ & Allowed(s);
+    if (!targets) return;
+    Upwards(s, targets & RayBB[DirNorthEast][s]);
+    Downwards(s, targets & RayBB[DirSouthEast][s]);
+    Downwards(s, targets & RayBB[DirSouthWest][s]);
+    Upwards(s, targets & RayBB[DirNorthWest][s]);
+  }
+
+ private:
+  static constexpr Bitboard Bit(Square s) { return Bitboard(1) << s; }
+
+  // The targets a piece on s may reach without exposing its king: on the
+  // line of its pin if pinned, and capturing or blocking a single checker.
+  Bitboard Allowed(Square s) const {
+    if constexpr (!Legal) return ~Bitboard(0);
+    return ((pinned_ >> s) & 1) ? checkMask_ & LineBB[kingSquare_][s] : checkMask_;
+  }
+
+  void SetLegalMasks() {
+    const Bitboard* bb = pos_.bitboards;
+    kingSquare_ = Lsb(bb[MakePiece(Us, King)]);
+    Bitboard checkers = AttackersOf<Them>(pos_, kingSquare_, occupied_);
+    if (!checkers)
+      checkMask_ = ~Bitboard(0);
+    else if (checkers & (checkers - 1))
+      checkMask_ = 0;
+    else
+      checkMask_ = BetweenBB[kingSquare_][Lsb(checkers)] | checkers;
+
+    Bitboard queens = bb[MakePiece(Them, Queen)];
+    Bitboard snipers = (BishopAttacks(kingSquare_, 0) & (bb[MakePiece(Them, Bishop)] | queens)) |
+                       (RookAttacks(kingSquare_, 0) & (bb[MakePiece(Them, Rook)] | queens));
+    const Bitboard own = bb[WhiteBB + Us];
+    while (snipers) {
+      Bitboard between = BetweenBB[kingSquare_][PopLsb(snipers)] & occupied_;
+      if (between && !(between & (between - 1)) && (between & own)) pinned_ |= between;
+    }
+  }
+
+  bool Attacked(Square s) const { return pos_.IsCheckOnSquare(s, Them); }
+
+  // A push or capture, four promotions on the last rank.
+  void PawnMove(Square from, Square to, Bitboard allowed) {
+    if (Legal && !((allowed >> to) & 1)) return;
+    WritePawnMove(from, to, NormalMove);
+  }
+
+  void EnPassantMove(Square from, Square to) {
+    // Only a malformed en passant square lies on the last rank; the move then
+    // becomes promotions like any other pawn move there.
+    Move m = IsLastRank(to) ? MakePromotion(from, to, 3) : MakeMove(from, to, EnPassant);
+    if (Legal && !KingSafeAfter(pos_, m, Us)) return;
+    WritePawnMove(from, to, EnPassant);
+  }
+
+  static constexpr bool IsLastRank(Square to) { return Us == White ? to >= 56 : to < 8; }
+
+  void WritePawnMove(Square from, Square to, Move kind) {
+    if (IsLastRank(to)) {
+      for (int bits = 3; bits >= 0; --bits) out_[n_++] = MakePromotion(from, to, bits);
+    } else {
+      out_[n_++] = MakeMove(from, to, kind);
+    }
+  }
+
+  void SpecialMove(Move m) {
+    if (Legal && !KingSafeAfter(pos_, m, Us)) return;
+    out_[n_++] = m;
+  }
+
+  void Upwards(Square s, Bitboard targets) {
+    for (; targets; targets &= targets - 1) out_[n_++] = MakeMove(s, Lsb(targets));
+  }
+
+  void Downwards(Square s, Bitboard targets) {
+    while (targets) {
+      Square t = Msb(targets);
+      out_[n_++] = MakeMove(s, t);
+      targets ^= Bit(t);
+    }
+  }
+
+  Position& pos_;
+  Move* out_;
+  int n_ = 0;
+  const Bitboard occupied_;
+  const Bitboard open_;
+  Bitboard checkMask_ = ~Bitboard(0);
+  Bitboard pinned_ = 0;
+  Square kingSquare_ = NoSquare;
+};
+
+// Appends the moves that generate(PieceGenerator&) produces; a full list
+// drops moves instead of being written past its end.
+template <Color Us, typename Generate>
+void AppendPieceMoves(Position& position, list_t& list, Generate generate) {
+  Move buffer[MaxPieceMoves];
+  PieceGenerator<Us, false> generator(position, buffer);
+  generate(generator);
+  for (int i = 0; i < generator.Count(); ++i) AppendMove(list, buffer[i]);
+}
