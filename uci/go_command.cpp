@@ -1,4 +1,50 @@
 #include "uci/go_command.h"
 
-// Placeholder until the search lands.
-void GoCommand(std::istringstream&) {}
+#include <string>
+
+#include "engine/engine_state.h"
+#include "engine/search_start.h"
+
+namespace {
+// A number that is missing or unreadable reads as 0 and ends the line; one
+// out of range reads as the nearest 32-bit value.
+int32_t ReadInteger(std::istringstream& words) {
+  int32_t value = 0;
+  words >> value;
+  return value;
+}
+}  // namespace
+
+void GoCommand(std::istringstream& words) {
+  wtime = btime = winc = binc = 0;
+  // Without a limit keyword this is a game on the clock, whatever the last
+  // "go" or the self-test left.
+  brainMode = ModeClock;
+  std::string word;
+  while (words >> word) {
+    if (word == "infinite") {
+      brainMode = ModeInfinite;
+    } else if (word == "ponder") {
+    } else if (word == "wtime") {
+      wtime = ReadInteger(words);
+    } else if (word == "btime") {
+      btime = ReadInteger(words);
+    } else if (word == "winc") {
+      winc = ReadInteger(words);
+    } else if (word == "binc") {
+      binc = ReadInteger(words);
+    } else if (word == "movestogo") {
+      ReadInteger(words);
+    } else if (word == "depth") {
+      depthLevel = ReadInteger(words);
+      brainMode = ModeDepth;
+    } else if (word == "nodes") {
+      nodeMaxNumber = uint64_t(int64_t(ReadInteger(words)));
+      brainMode = ModeNodes;
+    } else if (word == "movetime") {
+      thinkDelay = uint64_t(int64_t(ReadInteger(words)));
+      brainMode = ModeMoveTime;
+    }
+  }
+  Start();
+}

@@ -1,39 +1,138 @@
 #include "uci/options.h"
 
+#include <chrono>
+#include <climits>
+#include <thread>
+
 #include "core/output.h"
+#include "engine/engine_state.h"
+#include "engine/search_control.h"
+#include "eval/parameters.h"
+#include "search/transposition_table.h"
 
 namespace {
+
+// One row per option name. "listing" is what follows the name on the "uci"
+// line; rows without one are accepted by setoption but not advertised. Rows
+// without a setter are advertised, but the engine has nothing behind them and
+// setoption answers them as unknown.
+struct OptionRow {
+  const char* name;
+  const char* listing;
+  const char* startupValue;  // nullptr: start-up leaves it alone
+  void (*apply)(const std::string& value);
+};
+
+bool IsTrue(const std::string& value) {
+  return value == "true";
+}
+
+template <int32_t* Target>
+void SetInteger(const std::string& value) {
+  *Target = OptionInteger(value);
+}
+
+void SetHash(const std::string& value) {
+  // A size of 0 would leave a table that can hold nothing and a fill level
+  // that divides by zero; the advertised range is enforced instead.
+  int32_t megabytes = OptionInteger(value);
+  if (megabytes < 1) megabytes = 1;
+  if (megabytes > 2048) megabytes = 2048;
+  TTable.SetSizeMegabytes(megabytes);
+}
+
+void SetSmartTiming(const std::string& value) {
+  isSmartTiming = IsTrue(value);
+}
+void SetAnalyseMode(const std::string& value) {
+  UCI_AnalyseMode = IsTrue(value);
+}
+void Ignore(const std::string&) {}
+
 // clang-format off
-constexpr const char* kOptionLines[] = {
-    "option name Smart Timing type check default false",
-    "option name Hash type spin min 1 max 2048 default 16",
-    "option name UCI_Elo type spin min 700 max 1400 default 1400",
-    "option name UCI_LimitStrength type check default false",
-    "option name UCI_AnalyseMode type check default false",
-    "option name Queen weight type spin min 0 max 2000 default 900",
-    "option name Rook weight type spin min 0 max 2000 default 500",
-    "option name Bishop weight type spin min 0 max 2000 default 325",
-    "option name Knight weight type spin min 0 max 2000 default 325",
-    "option name Pawn weight type spin min 0 max 2000 default 85",
-    "option name King mobility type spin min 0 max 100 default 100",
-    "option name Queen mobility type spin min 0 max 100 default 100",
-    "option name Rook mobility type spin min 0 max 100 default 100",
-    "option name Bishop mobility type spin min 0 max 100 default 100",
-    "option name Knight mobility type spin min 0 max 100 default 100",
-    "option name Pawn mobility type spin min 0 max 100 default 100",
-    "option name Pawn structure type spin min 0 max 20 default 5",
+constexpr OptionRow kOptions[] = {
+    // "Smart Timing" is the advertised name, "Smart Timer" the one start-up uses.
+    {"Smart Timing",      "type check default false",                   nullptr, SetSmartTiming},
+    {"Hash",              "type spin min 1 max 2048 default 16",        "16",    SetHash},
+    {"UCI_Elo",           "type spin min 700 max 1400 default 1400",    nullptr, nullptr},
+    {"UCI_LimitStrength", "type check default false",                   nullptr, nullptr},
+    {"UCI_AnalyseMode",   "type check default false",                   "false", SetAnalyseMode},
+    {"Queen weight",      "type spin min 0 max 2000 default 900",       "900",   SetInteger<&queenWeight>},
+    {"Rook weight",       "type spin min 0 max 2000 default 500",       "500",   SetInteger<&rookWeight>},
+    {"Bishop weight",     "type spin min 0 max 2000 default 325",       "325",   SetInteger<&bishopWeight>},
+    {"Knight weight",     "type spin min 0 max 2000 default 325",       "325",   SetInteger<&knightWeight>},
+    {"Pawn weight",       "type spin min 0 max 2000 default 85",        "85",    SetInteger<&pawnWeight>},
+    {"King mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&kingMobilityFactor>},
+    {"Queen mobility",    "type spin min 0 max 100 default 100",        "100",   SetInteger<&queenMobilityFactor>},
+    {"Rook mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&rookMobilityFactor>},
+    {"Bishop mobility",   "type spin min 0 max 100 default 100",        "100",   SetInteger<&bishopMobilityFactor>},
+    {"Knight mobility",   "type spin min 0 max 100 default 100",        "100",   SetInteger<&knightMobilityFactor>},
+    {"Pawn mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&pawnMobilityFactor>},
+    {"Pawn structure",    "type spin min 0 max 20 default 5",           "5",     SetInteger<&pawnStructureFactor>},
+    {"Smart Timer",       nullptr,                                      "true",  SetSmartTiming},
+    {"Blackbox",          nullptr,                                      "false", Ignore},
 };
 // clang-format on
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& row : kOptions)
+    if (row.apply && name == row.name) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
+int32_t OptionInteger(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return int32_t(value);
+}
+
 void WriteOptionLines(std::string& text) {
-  for (const char* line : kOptionLines) {
-    text += line;
+  for (const OptionRow& row : kOptions) {
+    if (!row.listing) continue;
+    text += "option name ";
+    text += row.name;
+    text += ' ';
+    text += row.listing;
     text += '\n';
   }
 }
 
-// Placeholder until the option setter lands.
-void SetOption(std::string name, std::string) { WriteLine("Unkown option: " + name); }
+void SetOption(std::string name, std::string value) {
+  const OptionRow* row = FindOption(name);
+  if (!row) {
+    WriteLine("Unkown option: " + name);
+    return;
+  }
+  // A search reads the weights and owns the table; never change them under it.
+  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  row->apply(value);
+  if (debugMode) WriteLine("option [" + name + "] = " + value);
+}
 
-void SetOptionCommand(std::istringstream&) {}
+void SetOptionCommand(std::istringstream& words) {
+  std::string word, name, value;
+  words >> word;  // normally "name"
+  while (words >> word && word != "value") name += (name.empty() ? "" : " ") + word;
+  bool first = true;
+  while (words >> word) {
+    value += (first ? "" : " ") + word;
+    first = false;
+  }
+  SetOption(name, value);
+}
+
+void ApplyOptionDefaults() {
+  for (const OptionRow& row : kOptions)
+    if (row.startupValue) SetOption(row.name, row.startupValue);
+}

@@ -1,10 +1,96 @@
 #include "uci/position_command.h"
 
-#include "core/position.h"
+#include <chrono>
+#include <thread>
 
-// Placeholder until the position command lands.
-void PositionCommand(std::istringstream&) {}
+#include "engine/search_control.h"
+#include "search/transposition_table.h"
 
-void SetStartPosition() { currentPosition.SetFromFEN(kStartFEN); }
+namespace {
 
-void SetPosition(std::string fen) { currentPosition.SetFromFEN(fen); }
+bool IsFile(char c) {
+  return c >= 'a' && c <= 'h';
+}
+bool IsRank(char c) {
+  return c >= '1' && c <= '8';
+}
+
+bool IsPawn(Piece p) {
+  return p == WhitePawn || p == BlackPawn;
+}
+bool IsKing(Piece p) {
+  return p == WhiteKing || p == BlackKing;
+}
+
+// The setters serve the self-test too, which expects a timed search to run
+// out by itself; the command loop has already stopped any search.
+void WaitForSearchEnd() {
+  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void ResetTo(const std::string& fen) {
+  WaitForSearchEnd();
+  TTable.clear();
+  currentPosition.SetFromFEN(fen);
+}
+
+}  // namespace
+
+Move MoveFromText(const Position& position, const std::string& word) {
+  if (word.size() < 4 || !IsFile(word[0]) || !IsRank(word[1]) || !IsFile(word[2]) ||
+      !IsRank(word[3]))
+    return 0;
+  const Square from = 8 * (word[1] - '1') + (word[0] - 'a');
+  const Square to = 8 * (word[3] - '1') + (word[2] - 'a');
+  const Piece piece = position.squares[from];
+
+  if (IsPawn(piece) && word[0] != word[2] && (position.bitboards[EmptyBB] & SquareBB[to]))
+    return MakeMove(from, to, EnPassant);
+  if (IsKing(piece) && word[0] == 'e' && (word[2] == 'c' || word[2] == 'g'))
+    return MakeMove(from, to, Castling);
+  if (word.size() == 5) {
+    switch (word[4]) {
+      case 'n':
+        return MakePromotion(from, to, 0);
+      case 'b':
+        return MakePromotion(from, to, 1);
+      case 'r':
+        return MakePromotion(from, to, 2);
+      case 'q':
+        return MakePromotion(from, to, 3);
+      default:
+        break;
+    }
+  }
+  return MakeMove(from, to);
+}
+
+void PositionCommand(std::istringstream& words) {
+  std::string word, fen;
+  if (!(words >> word)) return;
+  if (word == "startpos") {
+    fen = kStartFEN;
+    words >> word;  // normally "moves"; dropped unread whatever it is
+  } else if (word == "fen") {
+    while (words >> word && word != "moves") fen += word + ' ';
+  } else {
+    return;
+  }
+
+  Position scratch;
+  scratch.SetFromFEN(fen);
+  while (words >> word) {
+    Move m = MoveFromText(scratch, word);
+    if (m == 0) break;
+    scratch.Play(m);
+  }
+  currentPosition = std::move(scratch);
+}
+
+void SetStartPosition() {
+  ResetTo(kStartFEN);
+}
+
+void SetPosition(std::string fen) {
+  ResetTo(fen);
+}

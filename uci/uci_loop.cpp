@@ -8,6 +8,7 @@
 #include "diag/bench.h"
 #include "diag/debug_test.h"
 #include "engine/engine_state.h"
+#include "engine/search_control.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -16,8 +17,11 @@ namespace {
 
 std::istream* commandInput = &std::cin;
 
+// A running search ends at its next node and still answers "bestmove".
 void StopSearch() {
-  brainStatus.store(BrainIdle);
+  int32_t status = brainStatus.load(std::memory_order_acquire);
+  while (status != BrainQuit && !brainStatus.compare_exchange_weak(status, BrainIdle)) {
+  }
   watch.Reset();
 }
 
@@ -31,7 +35,9 @@ void UciCommand() {
 
 }  // namespace
 
-std::istream& CommandInput() { return *commandInput; }
+std::istream& CommandInput() {
+  return *commandInput;
+}
 
 void uci_loop(std::istream& input) {
   commandInput = &input;
@@ -45,17 +51,24 @@ void uci_loop(std::istream& input) {
     if (command == "quit") {
       StopSearch();
     } else if (command == "stop") {
+      // Waiting for the answer keeps "bestmove" ahead of every later reply.
       StopSearch();
+      StopSearchAndWait();
     } else if (command == "ponderhit") {
     } else if (command == "go") {
+      // Commands that change what a search reads first end it and await its answer.
+      StopSearchAndWait();
       GoCommand(words);
     } else if (command == "ucinewgame") {
+      StopSearchAndWait();
       SetStartPosition();
     } else if (command == "isready") {
       WriteLine("readyok");
     } else if (command == "position") {
+      StopSearchAndWait();
       PositionCommand(words);
     } else if (command == "setoption") {
+      StopSearchAndWait();
       SetOptionCommand(words);
     } else if (command == "debug") {
       std::string word;
@@ -65,10 +78,12 @@ void uci_loop(std::istream& input) {
     } else if (command == "uci") {
       UciCommand();
     } else if (command == "test") {
+      StopSearchAndWait();
       debugMode = true;
       DebugTest().LaunchTests();
       command = "dummy";
     } else if (command == "bench") {
+      StopSearchAndWait();
       BenchCommand();
       command = "dummy";
     } else if (command == "dummy") {
