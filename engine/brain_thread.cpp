@@ -1,0 +1,127 @@
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "core/output.h"
+#include "engine/engine_state.h"
+#include "engine/search_session.h"
+#include "engine/threads.h"
+#include "search/root_search.h"
+#include "search/search_results.h"
+#include "search/transposition_table.h"
+
+namespace {
+
+bool StillThinking() {
+  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
+}
+
+// Runs the iterations the session's limit allows; returns the depth of the
+// next iteration, so that depth - 1 iterations were started.
+int32_t Deepen(const SearchSession& s) {
+  int32_t d = 1;
+  switch (s.mode) {
+    case ModeDepth:
+      if (s.depthLevel < 1) break;
+      do {
+        Search(currentPosition, d++);
+      } while (StillThinking() && d <= s.depthLevel && d <= MaxSearchDepth);
+      break;
+    case ModeMoveTime:
+    case ModeClock:
+      do {
+        Search(currentPosition, d++);
+        // A forced answer or a found mate needs no more time.
+        if (!s.analyseMode && (moves.nbMoves == 1 || bestScore > MateThreshold)) break;
+      } while (StillThinking() && d <= MaxSearchDepth);
+      break;
+    case ModeInfinite:
+      do {
+        Search(currentPosition, d++);
+      } while (StillThinking() && d <= MaxSearchDepth);
+      break;
+    case ModeNodes:
+      while (nbProcessedNodes < s.nodeMaxNumber && d <= MaxSearchDepth) {
+        Search(currentPosition, d++);
+        if (!StillThinking()) break;
+      }
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
+void WriteCutOffHistogram(int32_t iterations) {
+  std::string text = "cut-off stat table\n";
+  const int32_t n = iterations < 19 ? iterations : 19;
+  if (n >= 2) {
+    text += "100%\n";
+    for (int32_t t = 100; t >= 0; t -= 10) {
+      text += " | ";
+      for (int32_t k = 2; k <= n; ++k) text += cutOffStatTable[k] > t ? "88 " : "   ";
+      text += '\n';
+    }
+    text += " +-";
+    for (int32_t k = 2; k <= n; ++k) text += "---";
+    text += "\n0% ";
+    for (int32_t k = 2; k <= n; ++k) {
+      if (k <= 9) text += ' ';
+      text += std::to_string(k) + ' ';
+    }
+    text += '\n';
+    const int32_t count = n - 1;
+    int64_t sum = 0;
+    for (int32_t k = 2; k <= n; ++k) sum += cutOffStatTable[k];
+    const int64_t mean = sum / count;
+    int64_t squares = 0;
+    for (int32_t k = 2; k <= n; ++k)
+      squares += (cutOffStatTable[k] - mean) * (cutOffStatTable[k] - mean);
+    const int64_t variance = squares / count;
+    const int64_t deviation = int64_t(std::sqrt(double(float(variance))));
+    text += "mean=" + std::to_string(mean) + " stdDev=" + std::to_string(deviation) + '\n';
+  }
+  WriteText(text);
+}
+
+}  // namespace
+
+void Thread::BrainMainThreadLoop() {
+  uint64_t answered = SessionsAnswered();
+  for (;;) {
+    // A session launched and ended before this thread looked (a quick "stop",
+    // the clock) is still answered, so every "go" gets its "bestmove".
+    while (SessionsStarted() == answered &&
+           brainStatus.load(std::memory_order_acquire) != BrainQuit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (SessionsStarted() == answered) return;
+
+    const SearchSession session = CurrentSession();
+    bestMove = NoMove;
+    bestScore = 0;
+    for (int32_t& v : cutOffStatTable) v = 0;
+    int32_t next = 1;
+    if (StillThinking()) next = Deepen(session);
+
+    int32_t expected = BrainThinking;
+    brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
+    watch.Reset();
+
+    // Nothing published although the root has a move: the search was ended
+    // before its first iteration, or the 50-move count emptied the root list.
+    // Only a limit that allows no iteration at all answers "-" then.
+    const bool noIterationAllowed = (session.mode == ModeDepth && session.depthLevel < 1) ||
+                                    (session.mode == ModeNodes && session.nodeMaxNumber == 0);
+    Move answer = bestMove;
+    if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
+    WriteLine(answer == NoMove ? "bestmove -" : "bestmove " + move_to_string(answer));
+
+    if (debugMode) {
+      WriteCutOffHistogram(next - 1);
+      display_engine_hashtable_usage();
+    }
+    answered = session.number;
+    MarkSessionAnswered(answered);
+  }
+}

@@ -1,0 +1,91 @@
+#include "engine/search_start.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/output.h"
+#include "core/position.h"
+#include "engine/engine_state.h"
+#include "engine/search_control.h"
+#include "engine/search_session.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "search/search_results.h"
+
+namespace {
+
+// The clock thread compares once a second, and the first look may come
+// 100 ms late; what is left must cover both.
+constexpr int64_t kClockSafetyMs = 1200;
+
+// First legal move as if the half-move clock were 0: the move list is empty
+// from 50 half-moves on, but the game is not over and a GUI needs a move.
+Move FirstLegalMove(const Position& position, const list_t& rootMoves) {
+  if (rootMoves.nbMoves > 0) return rootMoves.moveTable[0];
+  if (position.state.halfmoveClock <= 49) return NoMove;
+  Position copy = position;
+  copy.state.halfmoveClock = 0;
+  list_t list;
+  GetLegalMoves(copy, list);
+  return list.nbMoves > 0 ? list.moveTable[0] : NoMove;
+}
+
+void WriteRootMoves() {
+  static_cast<const Board&>(currentPosition).DebugDisplay();
+  std::string text = "info #### MOVES TO EVALUATE (" + std::to_string(moves.nbMoves) + ")";
+  for (int i = 0; i < moves.nbMoves; ++i) {
+    if (i % 10 == 0) text += '\n';
+    text += ' ' + move_to_string(moves.moveTable[i]);
+  }
+  WriteLine(text);
+}
+
+}  // namespace
+
+uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uint64_t plies,
+                           bool smartTiming) {
+  const int64_t mine = std::max<int64_t>(own, 0);
+  const int64_t theirs = std::max<int64_t>(opponent, 0);
+  const int64_t inc = std::max<int64_t>(increment, 0);
+  int64_t allocation;
+  if (!smartTiming) {
+    allocation = std::max(inc, mine / 20);
+  } else if (inc == 0) {
+    allocation = mine / 20 + (mine > theirs ? (mine - theirs) / 2 : 0);
+  } else if (mine <= 9999) {
+    allocation = mine * 60 / 100 + inc;
+  } else {
+    int64_t movesToGo = plies > 40 ? int64_t(plies - 40) : int64_t(40 - plies);
+    movesToGo = std::clamp<int64_t>(movesToGo, 5, 40);
+    allocation = std::max<int64_t>(8000, mine / movesToGo) + inc;
+  }
+  allocation = std::min(allocation, mine - kClockSafetyMs);
+  return uint64_t(std::max<int64_t>(allocation, 0));
+}
+
+void Start() {
+  StopSearchAndWait();
+
+  watch.Start();
+  nbProcessedNodes = 0;
+  GetLegalMoves(currentPosition, moves);
+  for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
+  if (debugMode) WriteRootMoves();
+
+  if (brainMode == ModeClock) {
+    const bool white = currentPosition.state.sideToMove == White;
+    thinkDelay =
+        AllocateThinkTime(white ? wtime : btime, white ? btime : wtime, white ? winc : binc,
+                          currentPosition.previousStates.size(), isSmartTiming);
+    WriteLine("Think delay updated : " + std::to_string(thinkDelay));
+  }
+
+  SearchSession session;
+  session.mode = brainMode;
+  session.depthLevel = depthLevel;
+  session.nodeMaxNumber = nodeMaxNumber;
+  session.thinkDelay = thinkDelay;
+  session.analyseMode = UCI_AnalyseMode;
+  session.fallbackMove = FirstLegalMove(currentPosition, moves);
+  LaunchSession(session);
+}
