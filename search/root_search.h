@@ -1,0 +1,27 @@
+#pragma once
+
+// One iteration of the deepening: every root move searched to one depth,
+// the root list re-ordered, the best move published and reported.
+
+#include <cstdint>
+#include <string>
+
+#include "core/position.h"
+#include "search/search.h"
+
+// Row i: the root move at list index i in the current iteration, then its line.
+// One row per possible root move.
+extern Move pvbuffer[MaxMoves][LineLength];
+
+// For every move value, 1 + the row its line was last written to (0: never).
+// Kept for the whole process like the rows.
+extern uint16_t pvhash[1 << 16];
+
+// Cut-off accuracy per iteration depth 1..19, in percent.
+extern int32_t cutOffStatTable[20];
+
+// Searches every root move in `moves` to the given depth (1..MaxSearchDepth).
+void Search(Position& position, int32_t depth);
+
+// "cp 35", "mate 3", "mate -2".
+std::string ScoreText(int32_t score);

@@ -1,0 +1,97 @@
+#include "search/search.h"
+
+#include "engine/engine_state.h"
+#include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "search/transposition_table.h"
+
+int32_t selectiveDepth = 0;
+uint64_t nbProcessedNodes = 0;
+uint64_t nbCurrSearchTotalGenNodes = 0;
+uint64_t nbCurrSearchProcessedNodes = 0;
+
+namespace {
+
+inline bool StillThinking() {
+  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
+}
+
+// Lines end at the first NoMove and nothing past it is ever read, so a copy
+// may stop there; last bounds it where an unterminated line would end.
+inline void CopyLine(Move* to, const Move* from, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i) {
+    to[i] = from[i];
+    if (from[i] == NoMove) break;
+  }
+}
+
+}  // namespace
+
+int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
+                    Move* pv) {
+  ++nbProcessedNodes;
+  if (!StillThinking()) return StopScore;
+
+  if (useTrans) {
+    int32_t score;
+    if (TTable.probe(position.state.key, ply, depth - ply, score)) {
+      pv[ply] = NoMove;
+      return score;
+    }
+  }
+
+  const Color side = position.state.sideToMove;
+  if (ply >= selectiveDepth) {
+    pv[ply] = NoMove;
+    return EvaluateBoard(position, side);
+  }
+
+  list_t list;
+  GetLegalMoves(position, list);
+  if (list.nbMoves == 0) {
+    pv[ply] = NoMove;
+    // A side without a king (only a FEN can make one) is not mated.
+    const Square king = KingSquare(position, side);
+    if (king != NoSquare && position.IsCheckOnSquare(king, 1 - side)) return ply - MateScore;
+    return 0;
+  }
+
+  nbCurrSearchTotalGenNodes += uint64_t(list.nbMoves);
+  Move line[LineLength];
+  Move childLine[LineLength];
+  line[ply] = NoMove;
+
+  const bool frontier = ply == depth - 1;
+  const int32_t futility = frontier ? EvaluateBoard(position, side) + FutilityMargin : 0;
+  const int32_t lineEnd = frontier ? depth + 1 : depth;
+  int32_t lastScore = alpha;
+
+  for (int i = 0; i < list.nbMoves; ++i) {
+    if (frontier && futility <= alpha) {
+      // Alpha only grows, so every later move is passed over too.
+      lastScore = futility;
+      break;
+    }
+    const Move m = list.moveTable[i];
+    position.Play(m);
+    ++nbCurrSearchProcessedNodes;
+    const int32_t score = -full_search(position, -beta, -alpha, ply + 1, depth, childLine);
+    position.Unplay(m);
+    lastScore = score;
+
+    if (score >= beta) {
+      if (useTrans) TTable.store(&position, ply, depth - ply, score, alpha, beta);
+      return beta;
+    }
+    if (score > alpha) {
+      line[ply] = m;
+      CopyLine(line, childLine, ply + 1, lineEnd);
+      alpha = score;
+    }
+  }
+
+  if (useTrans && StillThinking())
+    TTable.store(&position, ply, depth - ply, lastScore, alpha, beta);
+  CopyLine(pv, line, ply, depth + 1);
+  return alpha;
+}
