@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "eval/parameters.h"
+#include "movegen/move_order.h"
 #include "movegen/movegen.h"
 #include "movegen/piece_generator.h"
 
@@ -42,33 +42,6 @@ int GenerateLegal(Position& position, Move* buffer) {
   Bitboard kings = position.bitboards[MakePiece(Us, King)];
   if (kings && !(kings & (kings - 1))) return GenerateWithMasks<Us>(position, buffer);
   return GenerateByPlaying<Us>(position, buffer);
-}
-
-// Copies the moves into the list, valuable victims and cheap movers first:
-// key = 2000 x value(victim) + 2000 - value(mover), with the evaluation
-// weights as values and 0 for a king or an empty square. Inserting each move
-// past strictly smaller keys only is a stable sort, so equal keys keep the
-// generation order.
-void OrderByCaptureValue(const Position& position, const Move* moves, int n, list_t& list) {
-  uint32_t value[NoPiece + 1] = {};
-  const int32_t weights[] = {pawnWeight, knightWeight, bishopWeight, rookWeight, queenWeight};
-  for (PieceType t = Pawn; t <= Queen; ++t)
-    value[MakePiece(White, t)] = value[MakePiece(Black, t)] = uint32_t(weights[t - Pawn]);
-
-  for (int i = 0; i < n; ++i) {
-    const Move m = moves[i];
-    // Unsigned arithmetic wraps like the 32-bit keys it stands for.
-    const int32_t key = int32_t(2000u * value[position.squares[MoveTo(m)]] + 2000u -
-                                value[position.squares[MoveFrom(m)]]);
-    int j = i;
-    for (; j > 0 && list.scoreTable[j - 1] < key; --j) {
-      list.moveTable[j] = list.moveTable[j - 1];
-      list.scoreTable[j] = list.scoreTable[j - 1];
-    }
-    list.moveTable[j] = m;
-    list.scoreTable[j] = key;
-  }
-  list.nbMoves = n;
 }
 
 }  // namespace

@@ -149,10 +149,10 @@ class PieceGenerator {
 
     if (rights[queenSide] && (empty & queenSideEmpty) == queenSideEmpty && !Attacked(base + 4) &&
         !Attacked(base + 3) && !Attacked(base + 2))
-      SpecialMove(queenSideMove);
+      CastlingMove(queenSideMove, base);
     if (rights[kingSide] && (empty & kingSideEmpty) == kingSideEmpty && !Attacked(base + 4) &&
         !Attacked(base + 5) && !Attacked(base + 6))
-      SpecialMove(kingSideMove);
+      CastlingMove(kingSideMove, base + 7);
   }
 
   // Rays east, west, north, south, each nearest square first.
@@ -232,8 +232,16 @@ class PieceGenerator {
     }
   }
 
-  void SpecialMove(Move m) {
-    if (Legal && !KingSafeAfter(pos_, m, Us)) return;
+  // With the only king on its home square and the rook in its corner, the
+  // tests above already prove the move legal: the rook then shields the
+  // king's new square along the rank. Anything else is played to be sure.
+  void CastlingMove(Move m, Square rookFrom) {
+    if constexpr (Legal) {
+      constexpr Square kingFrom = Us == White ? E1 : E8;
+      bool standard = pos_.squares[kingFrom] == MakePiece(Us, King) &&
+                      pos_.squares[rookFrom] == MakePiece(Us, Rook);
+      if (!standard && !KingSafeAfter(pos_, m, Us)) return;
+    }
     out_[n_++] = m;
   }
 
