@@ -1,0 +1,211 @@
+// The recursive search and the root iteration, run on the test thread: the
+// root list comes from Start, and with no brain thread nothing else touches
+// the search's globals.
+
+#include "search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/bitboard.h"
+#include "core/output.h"
+#include "core/position.h"
+#include "engine/engine_state.h"
+#include "engine/search_start.h"
+#include "eval/evaluate.h"
+#include "search/root_search.h"
+#include "search/search_results.h"
+#include "search/transposition_table.h"
+#include "uci/options.h"
+#include "uci/position_command.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitBitboards();
+    debugMode = false;
+    ApplyOptionDefaults();
+    useTrans = true;
+    SetOutputCapture(&output);
+  }
+  void TearDown() override {
+    SetOutputCapture(nullptr);
+    brainStatus.store(BrainIdle);
+  }
+
+  // Loads the position and its root list; the search state becomes BrainThinking.
+  void Prepare(const std::string& fen) {
+    SetPosition(fen);
+    brainMode = ModeDepth;
+    depthLevel = 1;
+    Start();
+  }
+
+  int RootIndex(Move m) const {
+    for (int i = 0; i < moves.nbMoves; ++i)
+      if (moves.moveTable[i] == m) return i;
+    return -1;
+  }
+
+  // Files a score for the position after a root move, so that the move's
+  // search is answered from the table with exactly that score.
+  void AnswerRootMove(Move m, int32_t rootScore) {
+    Position after = currentPosition;
+    after.Play(m);
+    TTable.store(&after, 1, 40, -rootScore, -WindowLimit, WindowLimit);
+  }
+
+  std::string output;
+};
+
+TEST_F(SearchTest, NodeOutcomes) {
+  struct Row {
+    const char* name;
+    const char* fen;
+    int32_t ply, depth;
+    bool stopped;
+    int32_t expected;
+  };
+  const Row rows[] = {
+      {"stopped", kStartFEN, 1, 3, true, StopScore},
+      {"mated at ply 3", "k6R/8/K7/8/8/8/8/8 b - - 10 10", 3, 4, false, 3 - MateScore},
+      {"stalemate", "k7/8/1Q6/8/8/8/8/K7 b - - 0 1", 1, 3, false, 0},
+      {"fifty moves, not in check", "4k3/8/8/8/8/8/4P3/4K3 w - - 50 80", 1, 3, false, 0},
+      {"fifty moves, in check", "4k3/8/8/8/8/8/8/4K2r w - - 50 80", 2, 4, false, 2 - MateScore},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetPosition(row.fen);
+    brainStatus.store(row.stopped ? BrainIdle : BrainThinking);
+    selectiveDepth = row.depth;
+    nbProcessedNodes = nbCurrSearchProcessedNodes = nbCurrSearchTotalGenNodes = 0;
+    Move line[LineLength];
+    line[row.ply] = 0;
+    EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, row.ply, row.depth, line),
+              row.expected);
+    EXPECT_EQ(nbProcessedNodes, 1u);
+    EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
+    if (!row.stopped) {
+      EXPECT_EQ(line[row.ply], NoMove);
+    }
+  }
+}
+
+TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
+  SetPosition(kStartFEN);
+  brainStatus.store(BrainThinking);
+  const int32_t futility = EvaluateBoard(currentPosition, White) + FutilityMargin;
+  selectiveDepth = 3;
+  nbCurrSearchProcessedNodes = 0;
+  Move line[LineLength];
+  // Ply 2 of depth 3 is the frontier; an even ply stores as it is.
+  EXPECT_EQ(full_search(currentPosition, futility, futility + 50, 2, 3, line), futility);
+  EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
+  EXPECT_EQ(line[2], NoMove);
+  const TTElem* entry = TTable.Find(currentPosition.state.key);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->score, futility);
+  EXPECT_EQ(entry->depth, 1);
+}
+
+TEST_F(SearchTest, TableHitEndsTheLine) {
+  SetPosition(kStartFEN);
+  brainStatus.store(BrainThinking);
+  TTable.store(&currentPosition, 2, 5, 77, -WindowLimit, WindowLimit);
+  selectiveDepth = 6;
+  Move line[LineLength];
+  line[2] = 0;
+  EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, 2, 6, line), 77);
+  EXPECT_EQ(line[2], NoMove);
+}
+
+// At depth 5 a root move whose last score was 40 gets the window (24, 56):
+// results outside it are recorded at its edge, or as -30001 below it.
+TEST_F(SearchTest, RootRecordsScoresAtTheWindowEdges) {
+  struct Row {
+    int32_t depth;
+    int32_t previous;
+    int32_t result;
+    int32_t recorded;
+  };
+  const Row rows[] = {
+      {5, 40, 70, 56},         {5, 40, 10, -WindowLimit}, {5, 40, 30, 30},
+      {4, 40, 70, 70},         {4, 40, 10, 10},           {5, 15000, 20000, 20000},
+      {5, -15000, -500, -500}, {5, 14999, 15020, 15015},  {7, -WindowLimit, -700, -700},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "depth " << row.depth << ", previous " << row.previous
+                                    << ", result " << row.result);
+    Prepare("K7/8/8/8/8/8/8/7k w - - 0 1");
+    ASSERT_EQ(moves.nbMoves, 3);
+    const Move m = moves.moveTable[1];
+    for (int i = 0; i < moves.nbMoves; ++i) {
+      moves.scoreTable[i] = i == 1 ? row.previous : 0;
+      AnswerRootMove(moves.moveTable[i], i == 1 ? row.result : 0);
+    }
+    Search(currentPosition, row.depth);
+    EXPECT_EQ(moves.scoreTable[RootIndex(m)], row.recorded);
+  }
+}
+
+TEST_F(SearchTest, RootSortKeepsTiesInOrderAndPublishesTheFirst) {
+  Prepare("K7/8/8/8/8/8/8/7k w - - 0 1");
+  ASSERT_EQ(moves.nbMoves, 3);
+  const Move a = moves.moveTable[0], b = moves.moveTable[1], c = moves.moveTable[2];
+  AnswerRootMove(a, 5);
+  AnswerRootMove(b, 9);
+  AnswerRootMove(c, 5);
+  Search(currentPosition, 2);
+  EXPECT_EQ(moves.moveTable[0], b);
+  EXPECT_EQ(moves.moveTable[1], a);
+  EXPECT_EQ(moves.moveTable[2], c);
+  EXPECT_EQ(bestMove, b);
+  EXPECT_EQ(bestScore, 9);
+  ASSERT_NE(bestPv, nullptr);
+  EXPECT_EQ(bestPv[0], b);
+  EXPECT_EQ(bestPv[1], NoMove);
+}
+
+TEST_F(SearchTest, StoppedIterationPublishesNothing) {
+  Prepare(kStartFEN);
+  Search(currentPosition, 2);
+  const Move published = bestMove;
+  const std::string before = output;
+  brainStatus.store(BrainIdle);
+  Search(currentPosition, 3);
+  EXPECT_EQ(bestMove, published);
+  EXPECT_EQ(output, before);
+}
+
+TEST_F(SearchTest, RootWithoutMovesPublishesNothing) {
+  Prepare("k6R/8/K7/8/8/8/8/8 b - - 10 10");
+  bestMove = NoMove;
+  Search(currentPosition, 1);
+  EXPECT_EQ(bestMove, NoMove);
+  EXPECT_EQ(output, "");
+}
+
+// The line printed at depth 3 has at most 3 moves, the root move included.
+TEST_F(SearchTest, InfoLineShowsAtMostDepthMoves) {
+  Prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  for (int d = 1; d <= 3; ++d) Search(currentPosition, d);
+  const size_t last = output.rfind("info ");
+  ASSERT_NE(last, std::string::npos);
+  const std::string line = output.substr(last);
+  const std::string pv = line.substr(line.find(" pv ") + 4);
+  EXPECT_EQ(pv, "e1f1 e8f8 f1g1 \n");
+}
+
+TEST_F(SearchTest, ScoreTexts) {
+  const std::pair<int32_t, const char*> rows[] = {
+      {0, "cp 0"},       {15000, "cp 15000"}, {-15000, "cp -15000"}, {15001, "mate 14999"},
+      {29999, "mate 1"}, {29997, "mate 3"},   {-29998, "mate -2"},   {-15001, "mate -14999"},
+  };
+  for (const auto& [score, text] : rows) EXPECT_EQ(ScoreText(score), text) << score;
+}
+
+}  // namespace
