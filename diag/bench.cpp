@@ -131,6 +131,12 @@ void BenchMoveGeneration() {
   WriteLine(kStars44);
 }
 
+// Repetition 0 keeps the position's own key; the others spread over the key
+// space so that eviction by smallest key hits all positions alike.
+inline uint64_t RepetitionKey(uint64_t key, int rep) {
+  return key ^ (uint64_t(rep) * 0x9E3779B97F4A7C15ull);
+}
+
 // Whole microseconds per position and positions per millisecond for one
 // transposition table section.
 void WriteTableFigures(int64_t elapsedMs) {
@@ -150,20 +156,27 @@ void BenchTranspositionTable() {
 
   Stopwatch timerW, timerR, timerK;
 
-  // Each repetition stores a deeper result than the last, so every store
-  // rewrites its entry instead of being refused by the depth rule.
+  // Each repetition files its own entry: the position's key varied by the
+  // repetition, so the table fills past its capacity and evicts as it does
+  // during a search instead of rewriting fourteen entries.
   timerW.Start();
-  for (const Position& position : positions)
-    for (int rep = 0; rep < kRepetitions; ++rep)
-      table.store(&position, 0, rep + 1, rep, -rep, rep + 1);
+  for (Position& position : positions) {
+    const uint64_t key = position.state.key;
+    for (int rep = 0; rep < kRepetitions; ++rep) {
+      position.state.key = RepetitionKey(key, rep);
+      table.store(&position, 0, 1, rep, -rep, rep + 1);
+    }
+    position.state.key = key;
+  }
   timerW.Stop();
 
+  // Probes the same keys back; the entries evicted on the way are misses.
   timerR.Start();
   int64_t scoreSum = 0;
   for (const Position& position : positions) {
     for (int rep = 0; rep < kRepetitions; ++rep) {
       int32_t score = 0;
-      if (table.probe(position.state.key, 0, 1, score)) scoreSum += score;
+      if (table.probe(RepetitionKey(position.state.key, rep), 0, 1, score)) scoreSum += score;
       KeepAlive(scoreSum);
     }
   }

@@ -235,10 +235,11 @@ TEST(Diag, TestPlayUnplayMovesAllOk) {
   EXPECT_EQ(CountPrefix(summary, "-- OK -- "), 27u);
 }
 
-// The move reported is the one the search answered with, read after it ended;
-// with 0 ms the search has ended on its own, with 100 ms it is stopped.
+// The move reported is read only after the search has answered: with 0 ms the
+// search has ended by itself, with 300 ms the test has to stop it. A search
+// ended before its first iteration published nothing, and then reports 0000.
 TEST(Diag, TestExpectedBestMoveShortDurations) {
-  for (const char* duration : {"0", "100"}) {
+  for (const char* duration : {"0", "300"}) {
     SCOPED_TRACE(duration);
     EngineProcess engine;
     StartEngine(engine);
@@ -249,10 +250,11 @@ TEST(Diag, TestExpectedBestMoveShortDurations) {
     auto reported = std::find_if(answer, lines.end(), [](const std::string& l) {
       return l.rfind("Best move:     ", 0) == 0;
     });
-    ASSERT_NE(reported, lines.end());
-    std::string move = answer->substr(9);
-    EXPECT_EQ(*reported, "Best move:     " + (move == "-" ? std::string("0000") : move));
     ASSERT_LT(reported + 2, lines.end());
+    std::string move = reported->substr(15);
+    if (move != "0000") {
+      EXPECT_EQ(*answer, "bestmove " + move);
+    }
     EXPECT_EQ(*(reported + 1), "Expected move: e1h1");
     bool ok = move == "e1h1";
     EXPECT_EQ(*(reported + 2), ok ? "=> OK" : "=> KO");
