@@ -2,36 +2,30 @@
 
 #include <algorithm>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+#include "core/bitboard.h"
 #include "eval/parameters.h"
 
 namespace {
 
-// A key depends only on the value classes of mover and victim: 0 for what is
-// worth nothing (king, empty square), 1 to 5 for pawn to queen.
 constexpr int kClasses = 6;
-constexpr int kCodes = 32;  // piece codes, masked so that no code reads outside
 
 constexpr int ValueClass(int code) {
   int type = code & 7;
   return code < NoPiece && type >= Pawn && type <= Queen ? type : 0;
 }
 
-// Dense ranks of the keys for one set of weights, 0 for the highest key, so
-// that a counting sort by rank is the stable descending sort by key. Rebuilt
-// only when the weights change.
-struct KeyRanks {
+struct CachedRanks {
   int32_t weights[5] = {};
   bool built = false;
-  int rankCount = 0;
-  int32_t keyOfRank[kClasses * kClasses] = {};
-  uint8_t rank[kCodes][kCodes] = {};  // [mover code][victim code]
+  MoveKeyRanks ranks;
 
-  void Update() {
-    const int32_t current[5] = {pawnWeight, knightWeight, bishopWeight, rookWeight, queenWeight};
-    if (built && std::equal(current, current + 5, weights)) return;
+  void Build(const int32_t (&current)[5]) {
     std::copy(current, current + 5, weights);
     built = true;
-
     uint32_t value[kClasses] = {0};
     for (int c = 1; c < kClasses; ++c) value[c] = uint32_t(current[c - 1]);
     int32_t classKey[kClasses][kClasses];  // [mover class][victim class]
@@ -41,39 +35,131 @@ struct KeyRanks {
         // Unsigned arithmetic wraps like the 32-bit keys it stands for.
         keys[m * kClasses + v] = classKey[m][v] = int32_t(2000u * value[v] + 2000u - value[m]);
     std::sort(keys, keys + kClasses * kClasses, [](int32_t a, int32_t b) { return a > b; });
-    rankCount = int(std::unique(keys, keys + kClasses * kClasses) - keys);
-    std::copy(keys, keys + rankCount, keyOfRank);
-    for (int mover = 0; mover < kCodes; ++mover) {
-      for (int victim = 0; victim < kCodes; ++victim) {
+    ranks.rankCount = int(std::unique(keys, keys + kClasses * kClasses) - keys);
+    std::copy(keys, keys + ranks.rankCount, ranks.keyOfRank);
+    for (int mover = 0; mover <= MoveKeyRanks::kCodeMask; ++mover) {
+      for (int victim = 0; victim <= MoveKeyRanks::kCodeMask; ++victim) {
         int32_t key = classKey[ValueClass(mover)][ValueClass(victim)];
-        rank[mover][victim] = uint8_t(std::find(keyOfRank, keyOfRank + rankCount, key) - keyOfRank);
+        ranks.rank[mover][victim] = uint8_t(
+            std::find(ranks.keyOfRank, ranks.keyOfRank + ranks.rankCount, key) - ranks.keyOfRank);
       }
     }
   }
 };
 
-thread_local KeyRanks keyRanks;
+thread_local CachedRanks cachedRanks;
 
 }  // namespace
 
-void OrderByCaptureValue(const Position& position, const Move* moves, int n, list_t& list) {
-  KeyRanks& ranks = keyRanks;
-  ranks.Update();
-  uint8_t moveRank[MaxMoves];
-  int start[kClasses * kClasses + 1] = {};
-  for (int i = 0; i < n; ++i) {
-    const Move m = moves[i];
-    const int r = ranks.rank[position.squares[MoveFrom(m)] & (kCodes - 1)]
-                            [position.squares[MoveTo(m)] & (kCodes - 1)];
-    moveRank[i] = uint8_t(r);
-    ++start[r + 1];
+const MoveKeyRanks& CurrentMoveKeyRanks() {
+  CachedRanks& cache = cachedRanks;
+  const int32_t current[5] = {pawnWeight, knightWeight, bishopWeight, rookWeight, queenWeight};
+  if (!cache.built || !std::equal(current, current + 5, cache.weights)) cache.Build(current);
+  return cache.ranks;
+}
+
+namespace {
+
+// Bit i set when ranks[i] == r, for i < 64; ranks must have 64 readable bytes.
+class RankMasks {
+ public:
+  explicit RankMasks(const uint8_t* ranks) {
+#ifdef __AVX2__
+    low_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks));
+    high_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32));
+#else
+    ranks_ = ranks;
+#endif
   }
-  for (int r = 1; r <= ranks.rankCount; ++r) start[r] += start[r - 1];
-  for (int i = 0; i < n; ++i) {
-    const int r = moveRank[i];
-    const int at = start[r]++;
-    list.moveTable[at] = moves[i];
-    list.scoreTable[at] = ranks.keyOfRank[r];
+  uint64_t Of(int r) const {
+#ifdef __AVX2__
+    const __m256i wanted = _mm256_set1_epi8(char(r));
+    uint32_t low = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low_, wanted)));
+    uint32_t high = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high_, wanted)));
+    return uint64_t(high) << 32 | low;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t(ranks_[i] == r) << i;
+    return mask;
+#endif
   }
+
+ private:
+#ifdef __AVX2__
+  __m256i low_, high_;
+#else
+  const uint8_t* ranks_;
+#endif
+};
+
+// Up to 64 moves: one bit mask per rank present, walked lowest rank first.
+void PlaceFewByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+                    list_t& list) {
+  const uint64_t valid = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+  uint64_t present = 0;
+  for (int i = 0; i < n; ++i) present |= uint64_t(1) << ranks[i];
+  const RankMasks masks(ranks);
+  int at = 0;
+  while (present) {
+    const int r = PopLsb(present);
+    const int32_t key = keyRanks.keyOfRank[r];
+    for (uint64_t mask = masks.Of(r) & valid; mask; ++at) {
+      list.moveTable[at] = moves[PopLsb(mask)];
+      list.scoreTable[at] = key;
+    }
+  }
+}
+
+// Any number of moves: moves of one piece, and of pieces of one kind
+// generated one after another, mostly share a rank, so runs of equal rank
+// are counted and copied whole.
+void PlaceManyByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+                     list_t& list) {
+  uint8_t runRank[MaxMoves];
+  int runEnd[MaxMoves];
+  int runs = 0;
+  int previous = -1;
+  for (int i = 0; i < n; ++i) {
+    const int r = ranks[i];
+    runs += r != previous;
+    previous = r;
+    runRank[runs - 1] = uint8_t(r);
+    runEnd[runs - 1] = i + 1;
+  }
+
+  int count[MoveKeyRanks::kMaxRanks] = {};
+  uint64_t present = 0;
+  for (int k = 0, begin = 0; k < runs; begin = runEnd[k++]) {
+    count[runRank[k]] += runEnd[k] - begin;
+    present |= uint64_t(1) << runRank[k];
+  }
+  int start[MoveKeyRanks::kMaxRanks];
+  for (int at = 0; present;) {
+    const int r = PopLsb(present);
+    start[r] = at;
+    at += count[r];
+  }
+
+  for (int k = 0, begin = 0; k < runs; begin = runEnd[k++]) {
+    const int r = runRank[k];
+    const int32_t key = keyRanks.keyOfRank[r];
+    int at = start[r];
+    for (int i = begin; i < runEnd[k]; ++i, ++at) {
+      list.moveTable[at] = moves[i];
+      list.scoreTable[at] = key;
+    }
+    start[r] = at;
+  }
+}
+
+}  // namespace
+
+void PlaceByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+                 list_t& list) {
   list.nbMoves = n;
+  if (n <= 0) return;
+  if (n <= 64)
+    PlaceFewByRank(moves, ranks, n, keyRanks, list);
+  else
+    PlaceManyByRank(moves, ranks, n, keyRanks, list);
 }

@@ -1,11 +1,37 @@
 #pragma once
 
-// The order in which the legal list offers its moves to the search.
+// The order in which the legal list offers its moves to the search: valuable
+// victims and cheap movers first, key = 2000 x value(victim) + 2000 -
+// value(mover), the values being the evaluation's piece weights (0 for a king
+// or an empty square), equal keys in generation order.
 
 #include "core/position.h"
 
-// Writes moves[0..n) into list with their keys, valuable victims and cheap
-// movers first: key = 2000 x value(victim) + 2000 - value(mover), the values
-// being the evaluation's piece weights (0 for a king or an empty square).
-// Equal keys keep the order of moves.
-void OrderByCaptureValue(const Position& position, const Move* moves, int n, list_t& list);
+// A key depends only on the value classes of mover and victim (nothing, pawn,
+// knight, bishop, rook, queen), so the keys of one set of weights have at most
+// 36 distinct values. Ranking them densely, 0 for the highest, turns the
+// stable descending sort by key into a stable counting sort by rank.
+struct MoveKeyRanks {
+  static constexpr int kMaxRanks = 36;
+  static constexpr int kCodeMask = 31;  // piece codes are masked: no read outside
+
+  int rankCount = 0;
+  int32_t keyOfRank[kMaxRanks] = {};
+  uint8_t rank[kCodeMask + 1][kCodeMask + 1] = {};  // [mover code][victim code]
+
+  // The row of one mover, indexed by the victim code.
+  const uint8_t* MoverRow(Piece mover) const { return rank[mover & kCodeMask]; }
+  int RankOf(const Board& board, Move m) const {
+    return rank[board.squares[MoveFrom(m)] & kCodeMask][board.squares[MoveTo(m)] & kCodeMask];
+  }
+};
+
+// The ranks for the weights in force, rebuilt when they have changed (one copy
+// per thread).
+const MoveKeyRanks& CurrentMoveKeyRanks();
+
+// Writes moves[0..n) into list, ranks[i] being the rank of moves[i]: lowest
+// rank first, equal ranks in the given order, each with its key. ranks must
+// have at least 64 readable bytes.
+void PlaceByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+                 list_t& list);

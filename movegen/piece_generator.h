@@ -8,6 +8,7 @@
 
 #include "core/bitboard.h"
 #include "core/position.h"
+#include "movegen/move_order.h"
 #include "movegen/move_tables.h"
 
 // Room one piece may need past the last move written: a queen has at most
@@ -42,10 +43,14 @@ class PieceGenerator {
   static constexpr Color Them = 1 - Us;
 
   // Writes to out, which must have room for MaxPieceMoves past every count
-  // at which a piece is generated.
-  PieceGenerator(Position& position, Move* out)
+  // at which a piece is generated. The legal generator also writes the rank
+  // of each move's ordering key to ranks, at the move's index.
+  PieceGenerator(Position& position, Move* out, uint8_t* ranks = nullptr,
+                 const MoveKeyRanks* keyRanks = nullptr)
       : pos_(position),
         out_(out),
+        ranks_(ranks),
+        keyRanks_(keyRanks),
         occupied_(position.bitboards[OccupiedBB]),
         open_(position.bitboards[EmptyBB] | position.bitboards[WhiteBB + Them]) {
     if constexpr (Legal) SetLegalMasks();
@@ -55,7 +60,9 @@ class PieceGenerator {
 
   // Dispatch by the piece on s, which must belong to Us.
   void PieceMoves(Square s) {
-    switch (TypeOf(pos_.squares[s])) {
+    const Piece piece = pos_.squares[s];
+    if constexpr (Legal) moverRow_ = keyRanks_->MoverRow(piece);
+    switch (TypeOf(piece)) {
       case Pawn:
         PawnMoves(s);
         break;
@@ -114,8 +121,8 @@ class PieceGenerator {
     const TargetList& list = KnightTargets[s];
     for (int i = 0; i < list.count; ++i) {
       Square t = list.squares[i];
-      out_[n_] = MakeMove(s, t);
-      n_ += int((targets >> t) & 1);
+      Write(MakeMove(s, t), t);
+      n_ += int((targets >> t) & 1) - 1;  // kept only if t is a target
     }
   }
 
@@ -128,7 +135,7 @@ class PieceGenerator {
         Square t = list.squares[i];
         if (!((targets >> t) & 1)) continue;
         if (Legal && AttackersOf<Them>(pos_, t, withoutKing)) continue;
-        out_[n_++] = MakeMove(s, t);
+        Write(MakeMove(s, t), t);
       }
     }
     CastlingMoves();
@@ -226,9 +233,9 @@ class PieceGenerator {
 
   void WritePawnMove(Square from, Square to, Move kind) {
     if (IsLastRank(to)) {
-      for (int bits = 3; bits >= 0; --bits) out_[n_++] = MakePromotion(from, to, bits);
+      for (int bits = 3; bits >= 0; --bits) Write(MakePromotion(from, to, bits), to);
     } else {
-      out_[n_++] = MakeMove(from, to, kind);
+      Write(MakeMove(from, to, kind), to);
     }
   }
 
@@ -241,24 +248,39 @@ class PieceGenerator {
       bool standard = pos_.squares[kingFrom] == MakePiece(Us, King) &&
                       pos_.squares[rookFrom] == MakePiece(Us, Rook);
       if (!standard && !KingSafeAfter(pos_, m, Us)) return;
+      // The key is that of the piece on e1 or e8, whichever it is.
+      ranks_[n_] = uint8_t(keyRanks_->RankOf(pos_, m));
     }
     out_[n_++] = m;
   }
 
   void Upwards(Square s, Bitboard targets) {
-    for (; targets; targets &= targets - 1) out_[n_++] = MakeMove(s, Lsb(targets));
+    for (; targets; targets &= targets - 1) {
+      Square t = Lsb(targets);
+      Write(MakeMove(s, t), t);
+    }
   }
 
   void Downwards(Square s, Bitboard targets) {
     while (targets) {
       Square t = Msb(targets);
-      out_[n_++] = MakeMove(s, t);
+      Write(MakeMove(s, t), t);
       targets ^= Bit(t);
     }
   }
 
+  // A move of the piece being generated, with the rank of its key.
+  void Write(Move m, Square to) {
+    out_[n_] = m;
+    if constexpr (Legal) ranks_[n_] = moverRow_[pos_.squares[to] & MoveKeyRanks::kCodeMask];
+    ++n_;
+  }
+
   Position& pos_;
   Move* out_;
+  uint8_t* ranks_;
+  const MoveKeyRanks* keyRanks_;
+  const uint8_t* moverRow_ = nullptr;
   int n_ = 0;
   const Bitboard occupied_;
   const Bitboard open_;

@@ -324,6 +324,9 @@ const TreeCase kTrees[] = {
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 47 1", 3},
     {"k7/8/8/8/8/8/8/K7 w - - 48 1", 4},
     {"8/PPPPPPPP/8/8/8/8/pppppppp/8 w - - 0 1", 3},
+    {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 2},
+    {"r1b1kb1r/1Q6/n2Q2Qn/1Q3Q2/4Q3/2Q3Q1/Q6Q/R2QK2R w KQkq - 0 1", 2},
+    {"Q2QQQQ1/2Q4Q/QQ3Q2/Q6Q/Q4Q2/Q6Q/Q5Q1/QQQQQQQK w - - 0 1", 1},
 };
 
 TEST_F(MoveGenDifferentialTest, FastListsEqualThePlainOnesAtEveryNode) {
