@@ -3,7 +3,8 @@
 # "kiwipete" (depth 5), next to Stockfish's "go perft" on the same positions
 # in the same run, as a yardstick only. Stockfish is installed from the
 # Debian package if missing; --no-stockfish skips it. Each figure is the best
-# of KESTRIX_PERFT_RUNS runs (default 3), start-up time subtracted.
+# of KESTRIX_PERFT_RUNS runs (default 3) in processor time, the engines
+# taking turns, start-up time subtracted.
 #
 #   bench/perft-speed.sh [--no-stockfish]
 set -euo pipefail
@@ -36,39 +37,36 @@ if [ "$compare" = 1 ]; then
   fi
 fi
 
-now_ns() { date +%s%N; }
-
-# Prints "<nanoseconds> <leaves>" of one run.
-run_kestrix() {
-  local start end out
-  start=$(now_ns)
-  out=$("$perft" "$1" "$2" | tail -n 1)
-  end=$(now_ns)
-  echo "$((end - start)) ${out#Nodes: }"
-}
-run_stockfish() {
-  local start end out
-  start=$(now_ns)
-  out=$(printf 'position fen %s\ngo perft %d\nquit\n' "$1" "$2" | "$stockfish" |
-    sed -n 's/^Nodes searched: //p')
-  end=$(now_ns)
-  echo "$((end - start)) $out"
+# Processor time (user + system) of one command, in nanoseconds: less
+# disturbed than wall time by other work on a shared machine.
+cpu_ns() {
+  local TIMEFORMAT='%3U %3S' times
+  times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk -v t="$times" 'BEGIN { split(t, a, " "); printf "%d", (a[1] + a[2]) * 1e9 }'
 }
 
-# Best time of $runs runs at the depth asked, less the best time at depth 1.
-# Prints "<nanoseconds> <leaves>".
+kestrix() { "$perft" "$1" "$2"; }
+kestrix_leaves() { "$perft" "$1" "$2" | sed -n 's/^Nodes: //p'; }
+stockfish() { printf 'position fen %s\ngo perft %d\nquit\n' "$1" "$2" | "$stockfish"; }
+stockfish_leaves() { stockfish "$1" "$2" | sed -n 's/^Nodes searched: //p'; }
+
+# Best processor time of $runs runs at the depth asked, less the best time at
+# depth 1 (start-up); the engines take turns so that both see the same load.
+# Sets ours and theirs (nanoseconds).
 measure() {
-  local runner=$1 fen=$2 depth=$3 best="" base="" leaves=0 t n i
+  local fen=$1 depth=$2 i t
+  local ours_best="" ours_base="" theirs_best="" theirs_base=""
   for ((i = 0; i < runs; i++)); do
-    read -r t n < <("$runner" "$fen" 1)
-    { [ -z "$base" ] || [ "$t" -lt "$base" ]; } && base=$t
-    read -r t n < <("$runner" "$fen" "$depth")
-    { [ -z "$best" ] || [ "$t" -lt "$best" ]; } && best=$t
-    leaves=$n
+    t=$(cpu_ns kestrix "$fen" 1); { [ -z "$ours_base" ] || [ "$t" -lt "$ours_base" ]; } && ours_base=$t
+    t=$(cpu_ns kestrix "$fen" "$depth"); { [ -z "$ours_best" ] || [ "$t" -lt "$ours_best" ]; } && ours_best=$t
+    [ -n "$stockfish" ] || continue
+    t=$(cpu_ns stockfish "$fen" 1); { [ -z "$theirs_base" ] || [ "$t" -lt "$theirs_base" ]; } && theirs_base=$t
+    t=$(cpu_ns stockfish "$fen" "$depth"); { [ -z "$theirs_best" ] || [ "$t" -lt "$theirs_best" ]; } && theirs_best=$t
   done
-  local net=$((best - base))
-  [ "$net" -gt 0 ] || net=1
-  echo "$net $leaves"
+  ours=$((ours_best - ours_base))
+  theirs=$((${theirs_best:-1} - ${theirs_base:-0}))
+  [ "$ours" -gt 0 ] || ours=1
+  [ "$theirs" -gt 0 ] || theirs=1
 }
 
 rate() { awk -v n="$2" -v t="$1" 'BEGIN { printf "%.1f", n / (t / 1e9) / 1e6 }'; }
@@ -77,14 +75,17 @@ printf '%-22s %12s %10s %14s' "position" "leaves" "seconds" "Mleaves/s"
 [ -n "$stockfish" ] && printf ' %14s %8s' "stockfish M/s" "ratio"
 echo
 while IFS='|' read -r name fen depth; do
-  read -r t n < <(measure run_kestrix "$fen" "$depth")
-  ours=$(rate "$t" "$n")
-  printf '%-22s %12s %10s %14s' "$name" "$n" "$(awk -v t="$t" 'BEGIN { printf "%.3f", t / 1e9 }')" "$ours"
+  leaves=$(kestrix_leaves "$fen" "$depth")
+  measure "$fen" "$depth"
+  our_rate=$(rate "$ours" "$leaves")
+  printf '%-22s %12s %10s %14s' "$name" "$leaves" \
+    "$(awk -v t="$ours" 'BEGIN { printf "%.3f", t / 1e9 }')" "$our_rate"
   if [ -n "$stockfish" ]; then
-    read -r st sn < <(measure run_stockfish "$fen" "$depth")
-    [ "$sn" = "$n" ] || echo " (stockfish counts $sn leaves)" >&2
-    theirs=$(rate "$st" "$sn")
-    printf ' %14s %8s' "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+    their_leaves=$(stockfish_leaves "$fen" "$depth")
+    [ "$their_leaves" = "$leaves" ] || echo " (stockfish counts $their_leaves leaves)" >&2
+    their_rate=$(rate "$theirs" "$their_leaves")
+    printf ' %14s %8s' "$their_rate" \
+      "$(awk -v a="$our_rate" -v b="$their_rate" 'BEGIN { printf "%.2f", a / b }')"
   fi
   echo
 done <<'CASES'
