@@ -1,0 +1,125 @@
+// Fuzzes the command loop with arbitrary bytes as input lines, through the
+// same start-up and command handlers as the engine binary, with the real
+// brain and clock threads searching.
+//
+// The harness bounds the work of one input: at most kMaxLines lines are fed;
+// "bench" and "test" (interactive, long diagnostics) are left out; a search
+// that is still running when the next line is due gets a short grace time
+// and the line then arrives during the search. At the end of the input the
+// loop sees end of input, which stops any search, and the harness waits for
+// its "bestmove" before the next input starts from a fresh game.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/output.h"
+#include "engine/engine_state.h"
+#include "engine/search_control.h"
+#include "uci/options.h"
+#include "uci/position_command.h"
+#include "uci/startup.h"
+#include "uci/uci_loop.h"
+
+namespace {
+
+constexpr size_t kMaxLines = 64;
+constexpr auto kGrace = std::chrono::milliseconds(20);
+constexpr auto kGraceBudget = std::chrono::milliseconds(400);
+
+// Hands the loop one line at a time; before each line after the first, lets
+// a running search go on for a short while, within a budget per input.
+class PacedLines : public std::streambuf {
+ public:
+  explicit PacedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ == lines_.size()) return traits_type::eof();
+    if (next_ > 0) Grace();
+    std::string& line = lines_[next_++];
+    setg(line.data(), line.data(), line.data() + line.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  void Grace() {
+    auto start = std::chrono::steady_clock::now();
+    auto until = start + kGrace;
+    while (SearchInProgress() && budget_ > std::chrono::steady_clock::duration::zero() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    budget_ -= std::chrono::steady_clock::now() - start;
+  }
+
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  std::chrono::steady_clock::duration budget_ = kGraceBudget;
+};
+
+std::string FirstWord(const std::string& line) {
+  std::istringstream words(line);
+  std::string word;
+  words >> word;
+  return word;
+}
+
+// The engine's output of one input; swapped under the output lock, so no
+// thread still writes to the one being cleared.
+std::string captures[2];
+int active = 0;
+
+void ShutDownAtExit() {
+  ShutDown();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetOutputCapture(&captures[active]);
+  StartUp();
+  std::atexit(ShutDownAtExit);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool pending = false;
+  for (size_t i = 0; i < size && lines.size() < kMaxLines; ++i) {
+    char c = char(data[i]);
+    pending = true;
+    current += c;
+    if (c != '\n') continue;
+    std::string word = FirstWord(current);
+    if (word != "bench" && word != "test") lines.push_back(current);
+    current.clear();
+    pending = false;
+  }
+  if (pending && lines.size() < kMaxLines) {
+    std::string word = FirstWord(current);
+    if (word != "bench" && word != "test") lines.push_back(current);
+  }
+
+  // Every input starts from a fresh game with the start-up settings.
+  debugMode = false;
+  brainMode = ModeClock;
+  ApplyOptionDefaults();
+  SetStartPosition();
+
+  PacedLines paced(std::move(lines));
+  std::istream input(&paced);
+  uci_loop(input);
+  StopSearchAndWait();
+
+  active = 1 - active;
+  SetOutputCapture(&captures[active]);
+  captures[1 - active].clear();
+  return 0;
+}
