@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ class Reference {
  public:
   explicit Reference(Position& position) : pos_(position) {}
 
-  std::vector<Move> PieceMoves(Square s) {
+  const std::vector<Move>& PieceMoves(Square s) {
     moves_.clear();
     const Color us = pos_.state.sideToMove;
     const Piece p = pos_.squares[s];
@@ -89,7 +90,7 @@ class Reference {
     if (pos_.state.halfmoveClock > 49) return legal;
     const Color us = pos_.state.sideToMove;
     for (Square s = 0; s < 64; ++s) {
-      for (Move m : PieceMoves(s)) {
+      for (Move m : std::vector<Move>(PieceMoves(s))) {
         pos_.Play(m);
         Bitboard kings = pos_.bitboards[MakePiece(us, King)];
         bool safe = !kings || !ReferenceAttacked(pos_, Lsb(kings), 1 - us);
@@ -131,8 +132,15 @@ class Reference {
     return pos_.squares[t] != NoPiece && ColorOf(pos_.squares[t]) == c;
   }
 
-  void AddPawnMoves(std::vector<std::pair<Square, Move>>& candidates, Square from) {
-    for (auto [to, kind] : candidates) {
+  struct Candidates {
+    std::pair<Square, Move> items[6];
+    int count = 0;
+    void push_back(std::pair<Square, Move> c) { items[count++] = c; }
+  };
+
+  void AddPawnMoves(const Candidates& candidates, Square from) {
+    for (int i = 0; i < candidates.count; ++i) {
+      auto [to, kind] = candidates.items[i];
       if (RankOf(to) == 0 || RankOf(to) == 7) {
         for (int bits = 3; bits >= 0; --bits) moves_.push_back(MakePromotion(from, to, bits));
       } else {
@@ -143,7 +151,7 @@ class Reference {
 
   void WhitePawnMoves(Square s) {
     if (RankOf(s) > 6) return;
-    std::vector<std::pair<Square, Move>> c;
+    Candidates c;
     const Square ep = pos_.state.enPassantSquare;
     if (Empty(s + 8)) c.push_back({s + 8, NormalMove});
     if (RankOf(s) == 1 && Empty(s + 8) && Empty(s + 16)) c.push_back({s + 16, NormalMove});
@@ -160,7 +168,7 @@ class Reference {
 
   void BlackPawnMoves(Square s) {
     if (RankOf(s) < 1) return;
-    std::vector<std::pair<Square, Move>> c;
+    Candidates c;
     const Square ep = pos_.state.enPassantSquare;
     if (Empty(s - 8)) c.push_back({s - 8, NormalMove});
     if (RankOf(s) == 6 && Empty(s - 8) && Empty(s - 16)) c.push_back({s - 16, NormalMove});
@@ -242,18 +250,25 @@ std::string Text(const std::vector<std::pair<Move, int32_t>>& moves) {
   return text;
 }
 
-// Compares both generators at every node below position, depth plies deep.
-// Returns the number of nodes compared; stops at the first difference.
-int64_t CompareTree(Position& position, int depth, const std::string& path) {
+std::string LineText(const std::vector<Move>& line) {
+  std::string text;
+  for (Move m : line) text += " " + move_to_string(m);
+  return text;
+}
+
+// Compares both generators at every node below position, depth plies deep,
+// line holding the moves that led there. Returns the number of nodes
+// compared, or -1 at the first difference.
+int64_t CompareTree(Position& position, int depth, std::vector<Move>& line) {
   Reference reference(position);
   for (Square s = 0; s < 64; ++s) {
     list_t list;
     list.nbMoves = 0;
     GetPossibleMoves(position, s, list);
-    std::vector<Move> fast(list.moveTable, list.moveTable + list.nbMoves);
-    std::vector<Move> plain = reference.PieceMoves(s);
-    if (fast != plain) {
-      ADD_FAILURE() << "pseudo-legal moves of " << square_to_string(s) << " differ after" << path;
+    const std::vector<Move>& plain = reference.PieceMoves(s);
+    if (!std::equal(list.moveTable, list.moveTable + list.nbMoves, plain.begin(), plain.end())) {
+      ADD_FAILURE() << "pseudo-legal moves of " << square_to_string(s) << " differ after"
+                    << LineText(line);
       return -1;
     }
   }
@@ -265,12 +280,13 @@ int64_t CompareTree(Position& position, int depth, const std::string& path) {
   for (int i = 0; i < list.nbMoves; ++i) fast.push_back({list.moveTable[i], list.scoreTable[i]});
   std::string changed = PositionDifference(position, before);
   if (!changed.empty()) {
-    ADD_FAILURE() << "the legal list changed the position after" << path << ": " << changed;
+    ADD_FAILURE() << "the legal list changed the position after" << LineText(line) << ": "
+                  << changed;
     return -1;
   }
   std::vector<std::pair<Move, int32_t>> plain = reference.LegalMoves();
   if (fast != plain) {
-    ADD_FAILURE() << "legal lists differ after" << path << "\n fast:  " << Text(fast)
+    ADD_FAILURE() << "legal lists differ after" << LineText(line) << "\n fast:  " << Text(fast)
                   << "\n plain: " << Text(plain);
     return -1;
   }
@@ -279,12 +295,19 @@ int64_t CompareTree(Position& position, int depth, const std::string& path) {
   if (depth == 0) return nodes;
   for (auto& [m, key] : plain) {
     position.Play(m);
-    int64_t below = CompareTree(position, depth - 1, path + " " + move_to_string(m));
+    line.push_back(m);
+    int64_t below = CompareTree(position, depth - 1, line);
+    line.pop_back();
     position.Unplay(m);
     if (below < 0) return -1;
     nodes += below;
   }
   return nodes;
+}
+
+int64_t CompareTree(Position& position, int depth) {
+  std::vector<Move> line;
+  return CompareTree(position, depth, line);
 }
 
 class MoveGenDifferentialTest : public ::testing::Test {
@@ -333,7 +356,7 @@ TEST_F(MoveGenDifferentialTest, FastListsEqualThePlainOnesAtEveryNode) {
   for (const TreeCase& tree : kTrees) {
     Position position;
     position.SetFromFEN(tree.fen);
-    int64_t nodes = CompareTree(position, tree.depth, "");
+    int64_t nodes = CompareTree(position, tree.depth);
     ASSERT_GT(nodes, 0) << tree.fen;
   }
 }
@@ -346,7 +369,7 @@ TEST_F(MoveGenDifferentialTest, OrderMatchesForOtherWeights) {
                           "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"}) {
     Position position;
     position.SetFromFEN(fen);
-    EXPECT_GT(CompareTree(position, 2, ""), 0) << fen;
+    EXPECT_GT(CompareTree(position, 2), 0) << fen;
   }
   pawnWeight = saved[0], knightWeight = saved[1], bishopWeight = saved[2];
   rookWeight = saved[3], queenWeight = saved[4];
