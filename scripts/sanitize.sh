@@ -8,7 +8,9 @@
 #
 # KESTRIX_BUILD_DIR picks the build folder (default build-<mode>),
 # KESTRIX_CTEST_ARGS adds ctest arguments. Tests whose name contains "Slow"
-# and the self-play games are left out: they are too long under a sanitizer.
+# are left out. Where node and npm are installed, the sanitized engine then
+# plays a few self-play games of its own (other openings than the default
+# run's), so that whole games run under the sanitizer as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +53,13 @@ export TSAN_OPTIONS="$common:second_deadlock_stack=1:log_path=$log_dir/tsan"
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" \
   -E 'Slow|SelfPlay' ${KESTRIX_CTEST_ARGS:-} || status=$?
+
+if [ "$status" -eq 0 ] && command -v node >/dev/null && command -v npm >/dev/null; then
+  seed=$([ "$mode" = address ] && echo 1001 || echo 2002)
+  (cd tests/games && { [ -f node_modules/chess.js/package.json ] || npm ci --no-audit --no-fund; } &&
+    node selfplay.js --engine "../../$build_dir/kestrix" --games "${KESTRIX_SANITIZE_GAMES:-5}" \
+      --seed "$seed" --time-scale 3) || status=$?
+fi
 
 reports=$(find "$log_dir" -type f | sort)
 if [ -n "$reports" ]; then

@@ -3,12 +3,14 @@
 // and chess.js (an independent rules implementation) checks every move.
 //
 //   node selfplay.js [--engine PATH] [--games N] [--seed S] [--jobs J]
-//                    [--max-plies P] [--clock-plies P] [--time-scale X] [--verbose]
+//                    [--clock-every K] [--max-plies P] [--clock-plies P]
+//                    [--time-scale X] [--verbose]
 //
 // The engine is KESTRIX_BIN, else --engine, else build/kestrix. Game i plays a
 // few random legal opening plies (seeded, so every run plays the same games),
 // then one of two schedules: most games at fixed depth (2 to 4, the sides may
-// differ), every fifth game on a short clock with increments. A game ends by
+// differ), every fifth game (--clock-every, 0 for none) on a short clock
+// with increments. A game ends by
 // the rules (mate, stalemate, threefold repetition, fifty moves, insufficient
 // material), when the engine answers "bestmove -" because its half-move
 // count has reached 50 (its own draw rule), on time, or at the ply limit.
@@ -32,6 +34,7 @@ function parseArgs(argv) {
     games: 10,
     seed: 20261215,
     jobs: 1,
+    clockEvery: 5,
     maxPlies: 300,
     clockPlies: 40,
     timeScale: 1,
@@ -47,6 +50,7 @@ function parseArgs(argv) {
     else if (arg === '--games') opts.games = parseInt(next(), 10);
     else if (arg === '--seed') opts.seed = parseInt(next(), 10);
     else if (arg === '--jobs') opts.jobs = parseInt(next(), 10);
+    else if (arg === '--clock-every') opts.clockEvery = parseInt(next(), 10);
     else if (arg === '--max-plies') opts.maxPlies = parseInt(next(), 10);
     else if (arg === '--clock-plies') opts.clockPlies = parseInt(next(), 10);
     else if (arg === '--time-scale') opts.timeScale = parseFloat(next());
@@ -175,11 +179,14 @@ const EXPECTED = [/^info /, /^Think delay updated : \d+$/, BESTMOVE, /^readyok$/
 
 function scheduleFor(index, opts) {
   const random = mulberry32(opts.seed + index * 7919);
-  const clock = index % 5 === 4;
+  const clock = opts.clockEvery > 0 && index % opts.clockEvery === opts.clockEvery - 1;
   const schedule = {
     index,
     random,
     openingPlies: 2 + Math.floor(random() * 5),
+    // Every other game hands the engine the position after the opening as
+    // a FEN text, so its FEN reader plays whole games too.
+    fromFen: index % 2 === 1,
     clock,
     maxPlies: clock ? opts.clockPlies : opts.maxPlies,
   };
@@ -199,8 +206,8 @@ function scheduleFor(index, opts) {
 }
 
 function describe(s) {
-  if (s.clock) return `clock ${s.timeMs}+${s.incMs} ms`;
-  return `depth ${s.depth[0]} vs ${s.depth[1]}`;
+  const limit = s.clock ? `clock ${s.timeMs}+${s.incMs} ms` : `depth ${s.depth[0]} vs ${s.depth[1]}`;
+  return s.fromFen ? `${limit}, by FEN` : limit;
 }
 
 function resultByRules(board) {
@@ -222,6 +229,7 @@ async function playGame(schedule, opts) {
     moves.push(m.from + m.to + (m.promotion || ''));
   }
   const opening = moves.join(' ');
+  const openingFen = board.fen();
 
   const engines = [new Engine(opts.engine, 'white', opts), new Engine(opts.engine, 'black', opts)];
   const clocks = [schedule.timeMs, schedule.timeMs];
@@ -247,7 +255,12 @@ async function playGame(schedule, opts) {
       }
       const side = board.turn() === 'w' ? 0 : 1;
       const e = engines[side];
-      e.send(`position startpos moves ${moves.join(' ')}`);
+      if (schedule.fromFen) {
+        const after = moves.slice(schedule.openingPlies);
+        e.send(`position fen ${openingFen}${after.length ? ' moves ' + after.join(' ') : ''}`);
+      } else {
+        e.send(`position startpos moves ${moves.join(' ')}`);
+      }
       let go;
       let timeout;
       if (schedule.clock) {
