@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "core/position.h"
 #include "core/position_key.h"
 
@@ -31,47 +33,83 @@ bool IsPawn(Piece p) {
   return p == WhitePawn || p == BlackPawn;
 }
 
-// Corner squares whose rook owns a castling right.
-int CornerRight(Square s) {
-  switch (s) {
-    case A1:
-      return WhiteQueenSide;
-    case H1:
-      return WhiteKingSide;
-    case A8:
-      return BlackQueenSide;
-    case H8:
-      return BlackKingSide;
-    default:
-      return -1;
+// The four castling flags read as one word, byte r holding flag r.
+using Rights = uint32_t;
+constexpr Rights FlagByte(int flag) {
+  return Rights(0xFF) << (8 * flag);
+}
+
+// The flags a move keeps: a rook leaving its corner or a king leaving any
+// square drops its side's flags, and any piece arriving on a corner drops the
+// flag of that corner. Indexed by piece code (NoPiece included) and square.
+struct RightsTables {
+  Rights keptLeaving[NoPiece + 1][64];
+  Rights keptArriving[64];
+  uint64_t key[16];  // by the set of flags, bit r for flag r
+};
+
+constexpr RightsTables MakeRightsTables() {
+  RightsTables t{};
+  for (Piece p = 0; p <= NoPiece; ++p) {
+    for (Square s = 0; s < 64; ++s) {
+      Rights drop = 0;
+      if (p == WhiteRook && s == H1) drop = FlagByte(WhiteKingSide);
+      if (p == WhiteRook && s == A1) drop = FlagByte(WhiteQueenSide);
+      if (p == WhiteKing) drop = FlagByte(WhiteKingSide) | FlagByte(WhiteQueenSide);
+      if (p == BlackRook && s == H8) drop = FlagByte(BlackKingSide);
+      if (p == BlackRook && s == A8) drop = FlagByte(BlackQueenSide);
+      if (p == BlackKing) drop = FlagByte(BlackKingSide) | FlagByte(BlackQueenSide);
+      t.keptLeaving[p][s] = ~drop;
+    }
   }
+  for (Square s = 0; s < 64; ++s) t.keptArriving[s] = ~Rights(0);
+  t.keptArriving[A1] = ~FlagByte(WhiteQueenSide);
+  t.keptArriving[H1] = ~FlagByte(WhiteKingSide);
+  t.keptArriving[A8] = ~FlagByte(BlackQueenSide);
+  t.keptArriving[H8] = ~FlagByte(BlackKingSide);
+  for (int set = 0; set < 16; ++set)
+    for (int r = 0; r < 4; ++r)
+      if (set & (1 << r)) t.key[set] ^= CastleRightKeys[r];
+  return t;
+}
+constexpr RightsTables kRights = MakeRightsTables();
+
+// Key of the flags: any non-zero byte is a flag that is set.
+inline uint64_t RightsKey(Rights rights) {
+  Rights set = (((rights & 0x7F7F7F7F) + 0x7F7F7F7F) | rights) & 0x80808080;
+  set >>= 7;
+  return kRights.key[(set | set >> 7 | set >> 14 | set >> 21) & 15];
+}
+
+constexpr Bitboard Bit(Square s) {
+  return Bitboard(1) << s;
 }
 
 }  // namespace
 
 // Board updates set and clear bits rather than toggling them, so a move that
 // the position does not support (from a malformed position command) still
-// leaves the mailbox, piece boards and colour boards in agreement.
+// leaves the mailbox, piece boards and colour boards in agreement. The key is
+// kept up to date move by move; Unplay leaves it alone, as the state it
+// restores holds the earlier key.
 namespace {
 
 inline void AddPiece(Position& pos, Piece p, Square s) {
-  Bitboard bit = SquareBB[s];
+  const Bitboard bit = Bit(s);
   pos.squares[s] = p;
   pos.bitboards[p] |= bit;
   pos.bitboards[WhiteBB + ColorOf(p)] |= bit;
   pos.bitboards[OccupiedBB] |= bit;
   pos.bitboards[EmptyBB] &= ~bit;
-  pos.state.key ^= PieceSquareKeys[p][s];
 }
 
 inline void RemovePiece(Position& pos, Piece p, Square s) {
-  Bitboard bit = SquareBB[s];
+  const Bitboard bit = Bit(s);
   pos.squares[s] = NoPiece;
   pos.bitboards[p] &= ~bit;
   pos.bitboards[WhiteBB + ColorOf(p)] &= ~bit;
   pos.bitboards[OccupiedBB] &= ~bit;
   pos.bitboards[EmptyBB] |= bit;
-  pos.state.key ^= PieceSquareKeys[p][s];
 }
 
 }  // namespace
@@ -88,66 +126,63 @@ void Position::Play(Move m) {
   state.capturedPiece = captured;
   state.sideEffectDone = false;
 
-  uint64_t key = state.key ^ CastleKey(state.castleRights) ^ EnPassantKey(state.enPassantSquare);
-  uint8_t* rights = state.castleRights;
-  switch (moving) {
-    case WhitePawn:
-    case BlackPawn: {
-      int step = to - from;
-      state.enPassantSquare =
-          (step == 16 || step == -16) ? (from < 32 ? from + 8 : from - 8) : NoSquare;
-      break;
+  uint64_t key = state.key ^ SideToMoveKey ^ EnPassantKey(state.enPassantSquare);
+  Square ep = NoSquare;
+  if (moving != NoPiece) {
+    Rights rights;
+    std::memcpy(&rights, state.castleRights, sizeof rights);
+    const Rights kept = rights & kRights.keptLeaving[moving][from] & kRights.keptArriving[to];
+    if (kept != rights) {
+      key ^= RightsKey(rights) ^ RightsKey(kept);
+      std::memcpy(state.castleRights, &kept, sizeof kept);
     }
-    case WhiteRook:
-      if (from == H1) rights[WhiteKingSide] = 0;
-      if (from == A1) rights[WhiteQueenSide] = 0;
-      break;
-    case WhiteKing:
-      rights[WhiteKingSide] = rights[WhiteQueenSide] = 0;
-      break;
-    case BlackRook:
-      if (from == H8) rights[BlackKingSide] = 0;
-      if (from == A8) rights[BlackQueenSide] = 0;
-      break;
-    case BlackKing:
-      rights[BlackKingSide] = rights[BlackQueenSide] = 0;
-      break;
-    default:
-      break;
-  }
-  if (!IsPawn(moving)) state.enPassantSquare = NoSquare;
-  if (moving != NoPiece) {
-    if (int corner = CornerRight(to); corner >= 0) rights[corner] = 0;
-  }
-  state.key = key ^ CastleKey(rights) ^ EnPassantKey(state.enPassantSquare);
 
-  if (moving != NoPiece) {
-    if (captured != NoPiece) RemovePiece(*this, captured, to);
-    RemovePiece(*this, moving, from);
-    Piece arriving = moving;
+    const bool pawn = IsPawn(moving);
+    if (pawn && (to - from == 16 || to - from == -16)) ep = from < 32 ? from + 8 : from - 8;
+
     // Only a pawn can promote: other codes plus the promotion bits are no piece.
-    if (MoveKind(m) == Promotion && IsPawn(moving)) arriving = moving + PromotionBits(m) + 1;
-    AddPiece(*this, arriving, to);
+    Piece arriving = moving;
+    if (MoveKind(m) == Promotion && pawn) arriving = moving + PromotionBits(m) + 1;
 
-    if (MoveKind(m) == EnPassant && IsPawn(moving)) {
+    const Bitboard fromBit = Bit(from), toBit = Bit(to);
+    Bitboard* bb = bitboards;
+    if (captured != NoPiece) {
+      bb[captured] &= ~toBit;
+      bb[WhiteBB + ColorOf(captured)] &= ~toBit;
+      key ^= PieceSquareKeys[captured][to];
+    }
+    bb[moving] &= ~fromBit;
+    bb[arriving] |= toBit;
+    Bitboard& own = bb[WhiteBB + ColorOf(moving)];
+    own = (own & ~fromBit) | toBit;
+    bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
+    bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
+    squares[from] = NoPiece;
+    squares[to] = arriving;
+    key ^= PieceSquareKeys[moving][from] ^ PieceSquareKeys[arriving][to];
+
+    if (MoveKind(m) == EnPassant && pawn) {
       Square victim = EnPassantVictimSquare(moving, to);
       Piece enemyPawn = moving == WhitePawn ? BlackPawn : WhitePawn;
       if (victim != NoSquare && squares[victim] == enemyPawn) {
         RemovePiece(*this, enemyPawn, victim);
+        key ^= PieceSquareKeys[enemyPawn][victim];
         state.sideEffectDone = true;
       }
     } else if (const CastlingRook* c = MoveKind(m) == Castling ? FindCastlingRook(m) : nullptr) {
       if (squares[c->from] == c->rook && squares[c->to] == NoPiece) {
         RemovePiece(*this, c->rook, c->from);
         AddPiece(*this, c->rook, c->to);
+        key ^= PieceSquareKeys[c->rook][c->from] ^ PieceSquareKeys[c->rook][c->to];
         state.sideEffectDone = true;
       }
     }
   }
+  state.enPassantSquare = ep;
+  state.key = key ^ EnPassantKey(ep);
 
   const Color mover = state.sideToMove;
   state.sideToMove = 1 - mover;
-  state.key ^= SideToMoveKey;
   state.halfmoveClock = (captured != NoPiece || IsPawn(moving)) ? 0 : state.halfmoveClock + 1;
   if (mover == Black) ++state.fullmoveNumber;
 }
