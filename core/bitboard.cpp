@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
-
-#ifdef __BMI2__
-#include <immintrin.h>
-#endif
 
 Bitboard SquareBB[64];
 Bitboard FileBB[8];
@@ -46,14 +41,9 @@ Bitboard SlowRookAttacks(Square s, Bitboard occ) {
 }
 
 #ifdef __BMI2__
-// PEXT-indexed attack tables: the relevant blockers of a square (its rays
-// without the board edge) are packed into an index.
-struct SliderTable {
-  Bitboard mask[64];
-  uint32_t offset[64];
-  std::vector<Bitboard> attacks;
-};
-SliderTable BishopTable, RookTable;
+// Blocks of attack sets: 5248 bishop and 102400 rook entries in all.
+Bitboard BishopAttackSets[5248];
+Bitboard RookAttackSets[102400];
 
 Bitboard EdgesFor(Square s) {
   constexpr Bitboard rank1 = 0xFFull, rank8 = 0xFFull << 56;
@@ -62,18 +52,18 @@ Bitboard EdgesFor(Square s) {
          ((fileA | fileH) & ~(fileA << FileOf(s)));
 }
 
-void InitSliderTable(SliderTable& table, Bitboard (*slow)(Square, Bitboard)) {
+template <size_t N>
+void InitSliderTable(SliderTable& table, Bitboard (&sets)[N], Bitboard (*slow)(Square, Bitboard)) {
   size_t total = 0;
   for (Square s = 0; s < 64; ++s) {
-    table.mask[s] = slow(s, 0) & ~EdgesFor(s);
-    table.offset[s] = uint32_t(total);
-    total += size_t(1) << PopCount(table.mask[s]);
-  }
-  table.attacks.assign(total, 0);
-  for (Square s = 0; s < 64; ++s) {
-    Bitboard mask = table.mask[s], subset = 0;
+    Bitboard mask = slow(s, 0) & ~EdgesFor(s);
+    table.mask[s] = mask;
+    table.attacks[s] = sets + total;
+    total += size_t(1) << PopCount(mask);
+    if (total > N) std::abort();  // the block sizes above are fixed by the board
+    Bitboard subset = 0;
     do {  // every subset of the mask, Carry-Rippler order
-      table.attacks[table.offset[s] + _pext_u64(subset, mask)] = slow(s, subset);
+      sets[total - (size_t(1) << PopCount(mask)) + _pext_u64(subset, mask)] = slow(s, subset);
       subset = (subset - mask) & mask;
     } while (subset);
   }
@@ -82,21 +72,17 @@ void InitSliderTable(SliderTable& table, Bitboard (*slow)(Square, Bitboard)) {
 
 }  // namespace
 
-Bitboard BishopAttacks(Square s, Bitboard occupied) {
 #ifdef __BMI2__
-  return BishopTable.attacks[BishopTable.offset[s] + _pext_u64(occupied, BishopTable.mask[s])];
+SliderTable BishopTable, RookTable;
 #else
+Bitboard BishopAttacks(Square s, Bitboard occupied) {
   return SlowBishopAttacks(s, occupied);
-#endif
 }
 
 Bitboard RookAttacks(Square s, Bitboard occupied) {
-#ifdef __BMI2__
-  return RookTable.attacks[RookTable.offset[s] + _pext_u64(occupied, RookTable.mask[s])];
-#else
   return SlowRookAttacks(s, occupied);
-#endif
 }
+#endif
 
 void InitBitboards() {
   for (Square s = 0; s < 64; ++s) SquareBB[s] = Bitboard(1) << s;
@@ -128,7 +114,7 @@ void InitBitboards() {
 
   InitRays();
 #ifdef __BMI2__
-  InitSliderTable(BishopTable, SlowBishopAttacks);
-  InitSliderTable(RookTable, SlowRookAttacks);
+  InitSliderTable(BishopTable, BishopAttackSets, SlowBishopAttacks);
+  InitSliderTable(RookTable, RookAttackSets, SlowRookAttacks);
 #endif
 }

@@ -4,6 +4,10 @@
 
 #include <bit>
 
+#ifdef __BMI2__
+#include <immintrin.h>
+#endif
+
 #include "core/types.h"
 
 extern Bitboard SquareBB[64];
@@ -56,5 +60,23 @@ inline Bitboard RayAttacks(Square s, Bitboard occupied) {
 }
 
 // Whole attack sets of a bishop or rook on s, first blocker included.
+#ifdef __BMI2__
+// PEXT-indexed tables: the relevant blockers of a square (its rays without
+// the board edge) are packed into an index. Plain arrays, so that a lookup
+// inlines to a pext and two loads.
+struct SliderTable {
+  Bitboard mask[64];
+  const Bitboard* attacks[64];  // into the table's block of attack sets
+};
+extern SliderTable BishopTable, RookTable;
+
+inline Bitboard BishopAttacks(Square s, Bitboard occupied) {
+  return BishopTable.attacks[s][_pext_u64(occupied, BishopTable.mask[s])];
+}
+inline Bitboard RookAttacks(Square s, Bitboard occupied) {
+  return RookTable.attacks[s][_pext_u64(occupied, RookTable.mask[s])];
+}
+#else
 Bitboard BishopAttacks(Square s, Bitboard occupied);
 Bitboard RookAttacks(Square s, Bitboard occupied);
+#endif
