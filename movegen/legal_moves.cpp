@@ -12,7 +12,7 @@ constexpr int BufferSize = MaxMoves + MaxPieceMoves;
 // One king: check and pin masks decide legality without playing most moves.
 // A list that would pass 256 moves keeps the first 256.
 template <Color Us>
-int GenerateWithMasks(Position& position, Move* buffer, uint8_t* ranks,
+int GenerateWithMasks(Position& position, Move* buffer, MoveRank* ranks,
                       const MoveKeyRanks& keyRanks) {
   PieceGenerator<Us, true> generator(position, buffer, ranks, &keyRanks);
   Bitboard own = position.bitboards[WhiteBB + Us];
@@ -24,7 +24,7 @@ int GenerateWithMasks(Position& position, Move* buffer, uint8_t* ranks,
 // lowest king square tested; a side without a king keeps every move, as
 // nothing of it can be in check.
 template <Color Us>
-int GenerateByPlaying(Position& position, Move* buffer, uint8_t* ranks,
+int GenerateByPlaying(Position& position, Move* buffer, MoveRank* ranks,
                       const MoveKeyRanks& keyRanks) {
   const bool hasKing = position.bitboards[MakePiece(Us, King)] != 0;
   int n = 0;
@@ -36,7 +36,7 @@ int GenerateByPlaying(Position& position, Move* buffer, uint8_t* ranks,
     for (int i = 0; i < generator.Count() && n < MaxMoves; ++i) {
       const Move m = pieceMoves[i];
       if (hasKing && !KingSafeAfter(position, m, Us)) continue;
-      ranks[n] = uint8_t(keyRanks.RankOf(position, m));
+      ranks[n] = MoveRank(keyRanks.RankOf(position, m));
       buffer[n++] = m;
     }
   }
@@ -44,7 +44,7 @@ int GenerateByPlaying(Position& position, Move* buffer, uint8_t* ranks,
 }
 
 template <Color Us>
-int GenerateLegal(Position& position, Move* buffer, uint8_t* ranks, const MoveKeyRanks& keyRanks) {
+int GenerateLegal(Position& position, Move* buffer, MoveRank* ranks, const MoveKeyRanks& keyRanks) {
   Bitboard kings = position.bitboards[MakePiece(Us, King)];
   if (kings && !(kings & (kings - 1)))
     return GenerateWithMasks<Us>(position, buffer, ranks, keyRanks);
@@ -60,7 +60,7 @@ void GetLegalMoves(Position& position, list_t& list) {
   if (position.state.halfmoveClock > 49) return;
   const MoveKeyRanks& keyRanks = CurrentMoveKeyRanks();
   Move buffer[BufferSize];
-  uint8_t ranks[BufferSize];
+  MoveRank ranks[BufferSize];
   int n = 0;
   if (position.state.sideToMove == White)
     n = GenerateLegal<White>(position, buffer, ranks, keyRanks);

@@ -40,7 +40,7 @@ struct CachedRanks {
     for (int mover = 0; mover <= MoveKeyRanks::kCodeMask; ++mover) {
       for (int victim = 0; victim <= MoveKeyRanks::kCodeMask; ++victim) {
         int32_t key = classKey[ValueClass(mover)][ValueClass(victim)];
-        ranks.rank[mover][victim] = uint8_t(
+        ranks.rank[mover][victim] = MoveRank(
             std::find(ranks.keyOfRank, ranks.keyOfRank + ranks.rankCount, key) - ranks.keyOfRank);
       }
     }
@@ -63,7 +63,7 @@ namespace {
 // Bit i set when ranks[i] == r, for i < 64; ranks must have 64 readable bytes.
 class RankMasks {
  public:
-  explicit RankMasks(const uint8_t* ranks) {
+  explicit RankMasks(const MoveRank* ranks) {
 #ifdef __AVX2__
     low_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks));
     high_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32));
@@ -88,12 +88,12 @@ class RankMasks {
 #ifdef __AVX2__
   __m256i low_, high_;
 #else
-  const uint8_t* ranks_;
+  const MoveRank* ranks_;
 #endif
 };
 
 // Up to 64 moves: one bit mask per rank present, walked lowest rank first.
-void PlaceFewByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+void PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
                     list_t& list) {
   const uint64_t valid = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
   uint64_t present = 0;
@@ -113,7 +113,7 @@ void PlaceFewByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKe
 // Any number of moves: moves of one piece, and of pieces of one kind
 // generated one after another, mostly share a rank, so runs of equal rank
 // are counted and copied whole.
-void PlaceManyByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+void PlaceManyByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
                      list_t& list) {
   uint8_t runRank[MaxMoves];
   int runEnd[MaxMoves];
@@ -154,7 +154,7 @@ void PlaceManyByRank(const Move* moves, const uint8_t* ranks, int n, const MoveK
 
 }  // namespace
 
-void PlaceByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
                  list_t& list) {
   list.nbMoves = n;
   if (n <= 0) return;

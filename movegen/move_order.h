@@ -7,6 +7,10 @@
 
 #include "core/position.h"
 
+// The rank of a move's key. A type of its own rather than a byte, so that
+// writing ranks is not taken to change every other object in reach.
+enum MoveRank : uint8_t {};
+
 // A key depends only on the value classes of mover and victim (nothing, pawn,
 // knight, bishop, rook, queen), so the keys of one set of weights have at most
 // 36 distinct values. Ranking them densely, 0 for the highest, turns the
@@ -17,10 +21,10 @@ struct MoveKeyRanks {
 
   int rankCount = 0;
   int32_t keyOfRank[kMaxRanks] = {};
-  uint8_t rank[kCodeMask + 1][kCodeMask + 1] = {};  // [mover code][victim code]
+  MoveRank rank[kCodeMask + 1][kCodeMask + 1] = {};  // [mover code][victim code]
 
   // The row of one mover, indexed by the victim code.
-  const uint8_t* MoverRow(Piece mover) const { return rank[mover & kCodeMask]; }
+  const MoveRank* MoverRow(Piece mover) const { return rank[mover & kCodeMask]; }
   int RankOf(const Board& board, Move m) const {
     return rank[board.squares[MoveFrom(m)] & kCodeMask][board.squares[MoveTo(m)] & kCodeMask];
   }
@@ -33,5 +37,5 @@ const MoveKeyRanks& CurrentMoveKeyRanks();
 // Writes moves[0..n) into list, ranks[i] being the rank of moves[i]: lowest
 // rank first, equal ranks in the given order, each with its key. ranks must
 // have at least 64 readable bytes.
-void PlaceByRank(const Move* moves, const uint8_t* ranks, int n, const MoveKeyRanks& keyRanks,
+void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
                  list_t& list);

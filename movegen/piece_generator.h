@@ -45,7 +45,7 @@ class PieceGenerator {
   // Writes to out, which must have room for MaxPieceMoves past every count
   // at which a piece is generated. The legal generator also writes the rank
   // of each move's ordering key to ranks, at the move's index.
-  PieceGenerator(Position& position, Move* out, uint8_t* ranks = nullptr,
+  PieceGenerator(Position& position, Move* out, MoveRank* ranks = nullptr,
                  const MoveKeyRanks* keyRanks = nullptr)
       : pos_(position),
         out_(out),
@@ -249,7 +249,7 @@ class PieceGenerator {
                       pos_.squares[rookFrom] == MakePiece(Us, Rook);
       if (!standard && !KingSafeAfter(pos_, m, Us)) return;
       // The key is that of the piece on e1 or e8, whichever it is.
-      ranks_[n_] = uint8_t(keyRanks_->RankOf(pos_, m));
+      ranks_[n_] = MoveRank(keyRanks_->RankOf(pos_, m));
     }
     out_[n_++] = m;
   }
@@ -278,9 +278,9 @@ class PieceGenerator {
 
   Position& pos_;
   Move* out_;
-  uint8_t* ranks_;
+  MoveRank* ranks_;
   const MoveKeyRanks* keyRanks_;
-  const uint8_t* moverRow_ = nullptr;
+  const MoveRank* moverRow_ = nullptr;
   int n_ = 0;
   const Bitboard occupied_;
   const Bitboard open_;
