@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/move_effects.h"
 #include "core/position.h"
 #include "core/position_key.h"
 
@@ -29,57 +30,8 @@ Square EnPassantVictimSquare(Piece mover, Square to) {
   return victim >= 0 && victim < 64 ? victim : NoSquare;
 }
 
-bool IsPawn(Piece p) {
-  return p == WhitePawn || p == BlackPawn;
-}
-
-// The four castling flags read as one word, byte r holding flag r.
-using Rights = uint32_t;
-constexpr Rights FlagByte(int flag) {
-  return Rights(0xFF) << (8 * flag);
-}
-
-// The flags a move keeps: a rook leaving its corner or a king leaving any
-// square drops its side's flags, and any piece arriving on a corner drops the
-// flag of that corner. Indexed by piece code (NoPiece included) and square.
-struct RightsTables {
-  Rights keptLeaving[NoPiece + 1][64];
-  Rights keptArriving[64];
-  uint64_t key[16];  // by the set of flags, bit r for flag r
-};
-
-constexpr RightsTables MakeRightsTables() {
-  RightsTables t{};
-  for (Piece p = 0; p <= NoPiece; ++p) {
-    for (Square s = 0; s < 64; ++s) {
-      Rights drop = 0;
-      if (p == WhiteRook && s == H1) drop = FlagByte(WhiteKingSide);
-      if (p == WhiteRook && s == A1) drop = FlagByte(WhiteQueenSide);
-      if (p == WhiteKing) drop = FlagByte(WhiteKingSide) | FlagByte(WhiteQueenSide);
-      if (p == BlackRook && s == H8) drop = FlagByte(BlackKingSide);
-      if (p == BlackRook && s == A8) drop = FlagByte(BlackQueenSide);
-      if (p == BlackKing) drop = FlagByte(BlackKingSide) | FlagByte(BlackQueenSide);
-      t.keptLeaving[p][s] = ~drop;
-    }
-  }
-  for (Square s = 0; s < 64; ++s) t.keptArriving[s] = ~Rights(0);
-  t.keptArriving[A1] = ~FlagByte(WhiteQueenSide);
-  t.keptArriving[H1] = ~FlagByte(WhiteKingSide);
-  t.keptArriving[A8] = ~FlagByte(BlackQueenSide);
-  t.keptArriving[H8] = ~FlagByte(BlackKingSide);
-  for (int set = 0; set < 16; ++set)
-    for (int r = 0; r < 4; ++r)
-      if (set & (1 << r)) t.key[set] ^= CastleRightKeys[r];
-  return t;
-}
-constexpr RightsTables kRights = MakeRightsTables();
-
-// Key of the flags: any non-zero byte is a flag that is set.
-inline uint64_t RightsKey(Rights rights) {
-  Rights set = (((rights & 0x7F7F7F7F) + 0x7F7F7F7F) | rights) & 0x80808080;
-  set >>= 7;
-  return kRights.key[(set | set >> 7 | set >> 14 | set >> 21) & 15];
-}
+using move_effects::IsPawn;
+using move_effects::Rights;
 
 constexpr Bitboard Bit(Square s) {
   return Bitboard(1) << s;
@@ -129,16 +81,15 @@ void Position::Play(Move m) {
   uint64_t key = state.key ^ SideToMoveKey ^ EnPassantKey(state.enPassantSquare);
   Square ep = NoSquare;
   if (moving != NoPiece) {
-    Rights rights;
-    std::memcpy(&rights, state.castleRights, sizeof rights);
-    const Rights kept = rights & kRights.keptLeaving[moving][from] & kRights.keptArriving[to];
+    const Rights rights = move_effects::LoadRights(state);
+    const Rights kept = move_effects::KeptRights(rights, moving, from, to);
     if (kept != rights) {
-      key ^= RightsKey(rights) ^ RightsKey(kept);
+      key ^= move_effects::RightsKey(rights) ^ move_effects::RightsKey(kept);
       std::memcpy(state.castleRights, &kept, sizeof kept);
     }
 
     const bool pawn = IsPawn(moving);
-    if (pawn && (to - from == 16 || to - from == -16)) ep = from < 32 ? from + 8 : from - 8;
+    ep = move_effects::EnPassantAfter(moving, from, to);
 
     // Only a pawn can promote: other codes plus the promotion bits are no piece.
     Piece arriving = moving;

@@ -31,8 +31,7 @@ inline Bitboard PawnAttacksBB(Bitboard pawns, Color color) {
 // The attack sets of one colour. Shared by get_attacks and the evaluation so
 // that the leaf evaluation inlines it. Sliders stop at the first occupied
 // square whatever its colour, so defended pieces count as attacked.
-inline void ComputeAttacks(const Board& board, Color color, attack_t& a) {
-  const Bitboard* bb = board.bitboards;
+inline void ComputeAttacks(const Bitboard* bb, Color color, attack_t& a) {
   const Piece base = MakePiece(color & 1, 0);
   const Bitboard occupied = ~bb[EmptyBB];
 
@@ -63,4 +62,8 @@ inline void ComputeAttacks(const Board& board, Color color, attack_t& a) {
 
   a.allAttacks = a.pawnAttacks | a.knightAttacks | a.kingAttacks | a.bishopAttacks | a.rookAttacks |
                  a.queenAttacks;
+}
+
+inline void ComputeAttacks(const Board& board, Color color, attack_t& a) {
+  ComputeAttacks(board.bitboards, color, a);
 }

@@ -34,7 +34,10 @@ inline int DoubledPlusIsolated(Bitboard pawns) {
 }  // namespace
 
 int32_t EvaluateBoard(Board& board, Color color) {
-  const Bitboard* bb = board.bitboards;
+  return EvaluateBitboards(board.bitboards, color);
+}
+
+int32_t EvaluateBitboards(const Bitboard* bb, Color color) {
   const bool negate = color & 1;
   auto diff = [bb](PieceType t) { return PopCount(bb[t]) - PopCount(bb[8 + t]); };
 
@@ -45,8 +48,8 @@ int32_t EvaluateBoard(Board& board, Color color) {
   uint32_t score = uint32_t(material);
   if (material >= -MaterialWindow && material <= MaterialWindow) {
     attack_t w, b;
-    ComputeAttacks(board, White, w);
-    ComputeAttacks(board, Black, b);
+    ComputeAttacks(bb, White, w);
+    ComputeAttacks(bb, Black, b);
 
     auto mobility = [](int32_t factor, Bitboard ours, Bitboard theirs) {
       return Term(factor, PopCount(ours) - PopCount(theirs));

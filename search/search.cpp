@@ -1,5 +1,8 @@
 #include "search/search.h"
 
+#include <cstring>
+
+#include "core/move_effects.h"
 #include "engine/engine_state.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
@@ -23,6 +26,45 @@ inline void CopyLine(Move* to, const Move* from, int32_t first, int32_t last) {
     to[i] = from[i];
     if (from[i] == NoMove) break;
   }
+}
+
+// A plain move from the square of a piece: what a leaf needs of it (its key
+// and its boards) is cheap to work out without playing it.
+inline bool LeafWithoutPlaying(const Position& position, Move m) {
+  const Square from = MoveFrom(m), to = MoveTo(m);
+  return MoveKind(m) == NormalMove && from != to && position.squares[from] != NoPiece;
+}
+
+// What full_search does at a leaf (ply >= selectiveDepth) reached by m,
+// without playing m: the boards after it are set and cleared as Play does.
+int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv) {
+  ++nbProcessedNodes;
+  if (!StillThinking()) return StopScore;
+
+  const Square from = MoveFrom(m), to = MoveTo(m);
+  if (useTrans) {
+    int32_t score;
+    if (TTable.probe(KeyAfterNormalMove(position, from, to), ply, depth - ply, score)) {
+      pv[ply] = NoMove;
+      return score;
+    }
+  }
+
+  pv[ply] = NoMove;
+  Bitboard bb[20];
+  std::memcpy(bb, position.bitboards, sizeof bb);
+  const Piece moving = position.squares[from], captured = position.squares[to];
+  const Bitboard fromBit = Bitboard(1) << from, toBit = Bitboard(1) << to;
+  if (captured != NoPiece) {
+    bb[captured] &= ~toBit;
+    bb[WhiteBB + ColorOf(captured)] &= ~toBit;
+  }
+  bb[moving] = (bb[moving] & ~fromBit) | toBit;
+  Bitboard& own = bb[WhiteBB + ColorOf(moving)];
+  own = (own & ~fromBit) | toBit;
+  bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
+  bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
+  return EvaluateBitboards(bb, 1 - position.state.sideToMove);
 }
 
 }  // namespace
@@ -64,6 +106,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
   const bool frontier = ply == depth - 1;
   const int32_t futility = frontier ? EvaluateBoard(position, side) + FutilityMargin : 0;
   const int32_t lineEnd = frontier ? depth + 1 : depth;
+  const bool childLeaf = ply + 1 >= selectiveDepth;
   int32_t lastScore = alpha;
 
   for (int i = 0; i < list.nbMoves; ++i) {
@@ -73,10 +116,16 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
       break;
     }
     const Move m = list.moveTable[i];
-    position.Play(m);
-    ++nbCurrSearchProcessedNodes;
-    const int32_t score = -full_search(position, -beta, -alpha, ply + 1, depth, childLine);
-    position.Unplay(m);
+    int32_t score;
+    if (childLeaf && LeafWithoutPlaying(position, m)) {
+      ++nbCurrSearchProcessedNodes;
+      score = -LeafAfter(position, m, ply + 1, depth, childLine);
+    } else {
+      position.Play(m);
+      ++nbCurrSearchProcessedNodes;
+      score = -full_search(position, -beta, -alpha, ply + 1, depth, childLine);
+      position.Unplay(m);
+    }
     lastScore = score;
 
     if (score >= beta) {

@@ -2,7 +2,8 @@
 // mailbox alone, with the key recomputed from scratch: at every node of
 // search trees from varied positions, for every legal move and for a few
 // arbitrary move values (most of them impossible), every field after Play
-// must match, and Unplay must give back the position exactly.
+// must match, the key worked out without playing must equal Play's, and
+// Unplay must give back the position exactly.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/bitboard.h"
+#include "core/move_effects.h"
 #include "core/position.h"
 #include "core/position_key.h"
 #include "movegen/movegen.h"
@@ -121,7 +123,13 @@ class MakeMoveDifferentialTest : public ::testing::Test {
   // Checks m at this node: played against the plain form, taken back exactly.
   void CheckMove(Position& position, Move m, const std::string& where) {
     const Position before = position;
+    const Square from = MoveFrom(m), to = MoveTo(m);
+    const bool plain = MoveKind(m) == NormalMove && from != to && before.squares[from] != NoPiece;
     position.Play(m);
+    // The search works out the key of a leaf reached by a plain move unplayed.
+    if (plain) {
+      ASSERT_EQ(KeyAfterNormalMove(before, from, to), position.state.key) << where;
+    }
     ASSERT_EQ(Mismatch(position, before, m), "")
         << where << " " << move_to_string(m) << " (" << m << ")";
     position.Unplay(m);

@@ -1,0 +1,100 @@
+#pragma once
+
+// What a move does to the castling flags and to the key. Shared by Play and
+// by the search, which looks at a leaf's key and boards without playing the
+// move that leads there.
+
+#include <cstring>
+
+#include "core/position.h"
+#include "core/position_key.h"
+
+namespace move_effects {
+
+// The four castling flags read as one word, byte r holding flag r.
+using Rights = uint32_t;
+constexpr Rights FlagByte(int flag) {
+  return Rights(0xFF) << (8 * flag);
+}
+
+// The flags a move keeps: a rook leaving its corner or a king leaving any
+// square drops its side's flags, and any piece arriving on a corner drops the
+// flag of that corner. Indexed by piece code (NoPiece included) and square.
+struct RightsTables {
+  Rights keptLeaving[NoPiece + 1][64];
+  Rights keptArriving[64];
+  uint64_t key[16];  // by the set of flags, bit r for flag r
+};
+
+constexpr RightsTables MakeRightsTables() {
+  RightsTables t{};
+  for (Piece p = 0; p <= NoPiece; ++p) {
+    for (Square s = 0; s < 64; ++s) {
+      Rights drop = 0;
+      if (p == WhiteRook && s == H1) drop = FlagByte(WhiteKingSide);
+      if (p == WhiteRook && s == A1) drop = FlagByte(WhiteQueenSide);
+      if (p == WhiteKing) drop = FlagByte(WhiteKingSide) | FlagByte(WhiteQueenSide);
+      if (p == BlackRook && s == H8) drop = FlagByte(BlackKingSide);
+      if (p == BlackRook && s == A8) drop = FlagByte(BlackQueenSide);
+      if (p == BlackKing) drop = FlagByte(BlackKingSide) | FlagByte(BlackQueenSide);
+      t.keptLeaving[p][s] = ~drop;
+    }
+  }
+  for (Square s = 0; s < 64; ++s) t.keptArriving[s] = ~Rights(0);
+  t.keptArriving[A1] = ~FlagByte(WhiteQueenSide);
+  t.keptArriving[H1] = ~FlagByte(WhiteKingSide);
+  t.keptArriving[A8] = ~FlagByte(BlackQueenSide);
+  t.keptArriving[H8] = ~FlagByte(BlackKingSide);
+  for (int set = 0; set < 16; ++set)
+    for (int r = 0; r < 4; ++r)
+      if (set & (1 << r)) t.key[set] ^= CastleRightKeys[r];
+  return t;
+}
+inline constexpr RightsTables kRights = MakeRightsTables();
+
+// Key of the flags: any non-zero byte is a flag that is set.
+inline uint64_t RightsKey(Rights rights) {
+  Rights set = (((rights & 0x7F7F7F7F) + 0x7F7F7F7F) | rights) & 0x80808080;
+  set >>= 7;
+  return kRights.key[(set | set >> 7 | set >> 14 | set >> 21) & 15];
+}
+
+inline Rights LoadRights(const GameState& state) {
+  Rights rights;
+  std::memcpy(&rights, state.castleRights, sizeof rights);
+  return rights;
+}
+
+inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to) {
+  return rights & kRights.keptLeaving[moving][from] & kRights.keptArriving[to];
+}
+
+inline bool IsPawn(Piece p) {
+  return p == WhitePawn || p == BlackPawn;
+}
+
+// The en passant square after a move: the square a pawn passed over with a
+// step of two ranks (counted from the lower half, so a step back names one
+// too), otherwise none.
+inline Square EnPassantAfter(Piece moving, Square from, Square to) {
+  if (IsPawn(moving) && (to - from == 16 || to - from == -16))
+    return from < 32 ? from + 8 : from - 8;
+  return NoSquare;
+}
+
+}  // namespace move_effects
+
+// The key Play gives for a move of kind NormalMove between two different
+// squares, the first of them holding a piece.
+inline uint64_t KeyAfterNormalMove(const Position& position, Square from, Square to) {
+  using namespace move_effects;
+  const Piece moving = position.squares[from], captured = position.squares[to];
+  uint64_t key = position.state.key ^ SideToMoveKey ^ EnPassantKey(position.state.enPassantSquare);
+  const Rights rights = LoadRights(position.state);
+  const Rights kept = KeptRights(rights, moving, from, to);
+  if (kept != rights) key ^= RightsKey(rights) ^ RightsKey(kept);
+  // NoPiece has no entries, so an empty target adds nothing.
+  key ^=
+      PieceSquareKeys[captured][to] ^ PieceSquareKeys[moving][from] ^ PieceSquareKeys[moving][to];
+  return key ^ EnPassantKey(EnPassantAfter(moving, from, to));
+}
