@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Search speed of the real engine on "go depth 6" from the start position and
-# from "kiwipete": nodes per second (processor time, best of
-# KESTRIX_SEARCH_RUNS runs, default 3) and instructions per node counted by
-# callgrind, which is repeatable on a shared machine. Both figures subtract a
-# "go depth 1" run of the same position, so start-up is not counted.
-# Instructions are counted on a portable x86-64 build (valgrind does not know
-# every instruction that a build for this machine may use); the speed is
-# measured on the build for this machine.
+# Search speed of the real engine on "go depth 5" (KESTRIX_SEARCH_DEPTH) from
+# the start position and from "kiwipete": nodes per second (processor time,
+# best of KESTRIX_SEARCH_RUNS runs, default 3, less a "go depth 1" run for
+# start-up) and instructions per node counted by callgrind, which is
+# repeatable on a shared machine: the whole process's instructions over the
+# nodes of the last "info" line, and, after the slash, the same less a
+# "go depth 1" run. Instructions are counted on an x86-64-v3 build (BMI2 and
+# popcnt, as the engine's lookups need; valgrind does not know the AVX-512
+# that a build for this machine may use); the speed is measured on the build
+# for this machine. Last, the behaviour fingerprint's session
+# (tests/e2e/fingerprint.txt) is replayed: its total node count and speed.
 #
 #   bench/search-speed.sh [--no-callgrind]
 set -euo pipefail
@@ -15,7 +18,7 @@ cd "$(dirname "$0")/.."
 callgrind=1
 [ "${1:-}" = "--no-callgrind" ] && callgrind=0
 runs=${KESTRIX_SEARCH_RUNS:-3}
-depth=6
+depth=${KESTRIX_SEARCH_DEPTH:-5}
 build_dir=${KESTRIX_BUILD_DIR:-build-bench}
 
 scripts/ensure-deps.sh
@@ -29,12 +32,12 @@ fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target kestrix >/dev/null
 native="$(pwd)/$build_dir/kestrix"
-portable="$native"
+counted_engine="$native"
 if [ "$callgrind" = 1 ]; then
-  cmake -S . -B "$build_dir-portable" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_TESTS=OFF \
-    -DKESTRIX_PORTABLE=ON >/dev/null
-  cmake --build "$build_dir-portable" --target kestrix >/dev/null
-  portable="$(pwd)/$build_dir-portable/kestrix"
+  cmake -S . -B "$build_dir-v3" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_TESTS=OFF \
+    -DKESTRIX_MARCH=x86-64-v3 >/dev/null
+  cmake --build "$build_dir-v3" --target kestrix >/dev/null
+  counted_engine="$(pwd)/$build_dir-v3/kestrix"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,7 +74,7 @@ cpu_ns() { awk '{ printf "%d", ($1 + $2) * 1e9 }' "$work/time"; }
 counted() { valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/vg" "$@"; }
 instructions() { sed -n 's/.*Collected : *//p' "$work/vg" | tr -d ' '; }
 
-printf '%-10s %10s %12s %12s\n' "position" "nodes" "knodes/s" "instr/node"
+printf '%-10s %10s %12s %16s\n' "position" "nodes" "knodes/s" "instr/node"
 while IFS='|' read -r name position; do
   best="" base=""
   for ((i = 0; i < runs; i++)); do
@@ -90,16 +93,69 @@ while IFS='|' read -r name position; do
 
   per_node="-"
   if [ "$callgrind" = 1 ]; then
-    search "$position" 1 "$portable" counted
+    search "$position" 1 "$counted_engine" counted
     shallow=$(instructions)
     shallow_nodes=$nodes
-    search "$position" "$depth" "$portable" counted
+    search "$position" "$depth" "$counted_engine" counted
     deep=$(instructions)
-    per_node=$(awk -v i="$((deep - shallow))" -v n="$((nodes - shallow_nodes))" \
-      'BEGIN { printf "%.0f", i / n }')
+    per_node=$(awk -v i="$deep" -v n="$nodes" 'BEGIN { printf "%.0f", i / n }')
+    per_node="$per_node/$(awk -v i="$((deep - shallow))" -v n="$((nodes - shallow_nodes))" \
+      'BEGIN { printf "%.0f", i / n }')"
   fi
-  printf '%-10s %10d %12s %12s\n' "$name" "$deep_nodes" "$rate" "$per_node"
+  printf '%-10s %10d %12s %16s\n' "$name" "$deep_nodes" "$rate" "$per_node"
 done <<'LIST'
 startpos|startpos
 kiwipete|fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1
 LIST
+
+# The fingerprint session, command by command as its test plays it: a search
+# is waited for (in debug mode up to the table usage lines after it), any
+# other command is followed by "isready". Sets nodes to the sum of the last
+# "info" node count of every search.
+replay() {
+  local engine=$1 command line last="" debug=0
+  shift
+  coproc ENGINE { "$@" "$engine"; }
+  local to=${ENGINE[1]} from=${ENGINE[0]} pid=$ENGINE_PID
+  nodes=0
+  while IFS= read -r command; do
+    printf '%s\n' "$command" >&"$to"
+    case $command in
+      "debug on") debug=1 ;;
+      "debug off") debug=0 ;;
+    esac
+    case $command in
+      go*)
+        while IFS= read -r line <&"$from"; do
+          case $line in
+            "info nodes "*) last=$line ;;
+            bestmove*) break ;;
+          esac
+        done
+        nodes=$((nodes + $(awk '{ print $3 }' <<<"$last")))
+        if [ "$debug" = 1 ]; then
+          while IFS= read -r line <&"$from"; do [[ $line == "info tbhits"* ]] && break; done
+        fi
+        ;;
+      *)
+        echo isready >&"$to"
+        while IFS= read -r line <&"$from"; do [ "$line" = readyok ] && break; done
+        ;;
+    esac
+  done < <(sed -n 's/^> //p' tests/e2e/fingerprint.txt)
+  echo quit >&"$to" 2>/dev/null || true
+  wait "$pid" || true
+}
+
+pinned=$(awk '/^info nodes / { last = $3 } /^bestmove/ { total += last } END { print total }' \
+  tests/e2e/fingerprint.txt)
+best=""
+for ((i = 0; i < runs; i++)); do
+  replay "$native" timed
+  t=$(cpu_ns)
+  { [ -z "$best" ] || [ "$t" -lt "$best" ]; } && best=$t
+done
+[ "$best" -gt 0 ] || best=1
+printf '%-10s %10d %12s %16s\n' "fingerprint" "$nodes" \
+  "$(awk -v n="$nodes" -v t="$best" 'BEGIN { printf "%.0f", n / (t / 1e9) / 1e3 }')" "-"
+[ "$nodes" = "$pinned" ] || echo "fingerprint: $nodes nodes searched, $pinned pinned" >&2
