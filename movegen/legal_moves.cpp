@@ -13,10 +13,11 @@ constexpr int BufferSize = MaxMoves + MaxPieceMoves;
 // A list that would pass 256 moves keeps the first 256.
 template <Color Us>
 int GenerateWithMasks(Position& position, Move* buffer, MoveRank* ranks,
-                      const MoveKeyRanks& keyRanks) {
+                      const MoveKeyRanks& keyRanks, uint64_t& present) {
   PieceGenerator<Us, true> generator(position, buffer, ranks, &keyRanks);
   Bitboard own = position.bitboards[WhiteBB + Us];
   while (own && generator.Count() < MaxMoves) generator.PieceMoves(PopLsb(own));
+  present = generator.RanksPresent();
   return std::min(generator.Count(), MaxMoves);
 }
 
@@ -25,7 +26,7 @@ int GenerateWithMasks(Position& position, Move* buffer, MoveRank* ranks,
 // nothing of it can be in check.
 template <Color Us>
 int GenerateByPlaying(Position& position, Move* buffer, MoveRank* ranks,
-                      const MoveKeyRanks& keyRanks) {
+                      const MoveKeyRanks& keyRanks, uint64_t& present) {
   const bool hasKing = position.bitboards[MakePiece(Us, King)] != 0;
   int n = 0;
   Bitboard own = position.bitboards[WhiteBB + Us];
@@ -37,6 +38,7 @@ int GenerateByPlaying(Position& position, Move* buffer, MoveRank* ranks,
       const Move m = pieceMoves[i];
       if (hasKing && !KingSafeAfter(position, m, Us)) continue;
       ranks[n] = MoveRank(keyRanks.RankOf(position, m));
+      present |= uint64_t(1) << ranks[n];
       buffer[n++] = m;
     }
   }
@@ -44,11 +46,12 @@ int GenerateByPlaying(Position& position, Move* buffer, MoveRank* ranks,
 }
 
 template <Color Us>
-int GenerateLegal(Position& position, Move* buffer, MoveRank* ranks, const MoveKeyRanks& keyRanks) {
+int GenerateLegal(Position& position, Move* buffer, MoveRank* ranks, const MoveKeyRanks& keyRanks,
+                  uint64_t& present) {
   Bitboard kings = position.bitboards[MakePiece(Us, King)];
   if (kings && !(kings & (kings - 1)))
-    return GenerateWithMasks<Us>(position, buffer, ranks, keyRanks);
-  return GenerateByPlaying<Us>(position, buffer, ranks, keyRanks);
+    return GenerateWithMasks<Us>(position, buffer, ranks, keyRanks, present);
+  return GenerateByPlaying<Us>(position, buffer, ranks, keyRanks, present);
 }
 
 }  // namespace
@@ -62,9 +65,10 @@ void GetLegalMoves(Position& position, list_t& list) {
   Move buffer[BufferSize];
   MoveRank ranks[BufferSize];
   int n = 0;
+  uint64_t present = 0;
   if (position.state.sideToMove == White)
-    n = GenerateLegal<White>(position, buffer, ranks, keyRanks);
+    n = GenerateLegal<White>(position, buffer, ranks, keyRanks, present);
   else if (position.state.sideToMove == Black)
-    n = GenerateLegal<Black>(position, buffer, ranks, keyRanks);
-  PlaceByRank(buffer, ranks, n, keyRanks, list);
+    n = GenerateLegal<Black>(position, buffer, ranks, keyRanks, present);
+  PlaceByRank(buffer, ranks, n, present, keyRanks, list);
 }

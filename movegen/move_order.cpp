@@ -93,11 +93,9 @@ class RankMasks {
 };
 
 // Up to 64 moves: one bit mask per rank present, walked lowest rank first.
-void PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
-                    list_t& list) {
+void PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t present,
+                    const MoveKeyRanks& keyRanks, list_t& list) {
   const uint64_t valid = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
-  uint64_t present = 0;
-  for (int i = 0; i < n; ++i) present |= uint64_t(1) << ranks[i];
   const RankMasks masks(ranks);
   int at = 0;
   while (present) {
@@ -154,12 +152,12 @@ void PlaceManyByRank(const Move* moves, const MoveRank* ranks, int n, const Move
 
 }  // namespace
 
-void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
-                 list_t& list) {
+void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t present,
+                 const MoveKeyRanks& keyRanks, list_t& list) {
   list.nbMoves = n;
   if (n <= 0) return;
   if (n <= 64)
-    PlaceFewByRank(moves, ranks, n, keyRanks, list);
+    PlaceFewByRank(moves, ranks, n, present, keyRanks, list);
   else
     PlaceManyByRank(moves, ranks, n, keyRanks, list);
 }

@@ -35,7 +35,8 @@ struct MoveKeyRanks {
 const MoveKeyRanks& CurrentMoveKeyRanks();
 
 // Writes moves[0..n) into list, ranks[i] being the rank of moves[i]: lowest
-// rank first, equal ranks in the given order, each with its key. ranks must
+// rank first, equal ranks in the given order, each with its key. present has
+// a bit for each rank among the first n (more bits do no harm). ranks must
 // have at least 64 readable bytes.
-void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, const MoveKeyRanks& keyRanks,
-                 list_t& list);
+void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t present,
+                 const MoveKeyRanks& keyRanks, list_t& list);

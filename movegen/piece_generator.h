@@ -6,6 +6,8 @@
 // illegal moves before they are written. En passant and castling, whose side
 // effects the masks do not see, are tested by playing them.
 
+#include <cstddef>
+
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "movegen/move_order.h"
@@ -56,7 +58,9 @@ class PieceGenerator {
     if constexpr (Legal) SetLegalMasks();
   }
 
-  int Count() const { return n_; }
+  int Count() const { return int(n_); }
+  // One bit per rank written (legal generator only).
+  uint64_t RanksPresent() const { return present_; }
 
   // Dispatch by the piece on s, which must belong to Us.
   void PieceMoves(Square s) {
@@ -122,7 +126,7 @@ class PieceGenerator {
     for (int i = 0; i < list.count; ++i) {
       Square t = list.squares[i];
       Write(MakeMove(s, t), t);
-      n_ += int((targets >> t) & 1) - 1;  // kept only if t is a target
+      n_ += ptrdiff_t((targets >> t) & 1) - 1;  // kept only if t is a target
     }
   }
 
@@ -213,7 +217,13 @@ class PieceGenerator {
     }
   }
 
-  bool Attacked(Square s) const { return pos_.IsCheckOnSquare(s, Them); }
+  // Board::IsCheckOnSquare, inline; the king's own square is answered by
+  // the checkers already found.
+  bool Attacked(Square s) const {
+    if constexpr (Legal)
+      if (s == kingSquare_) return checkMask_ != ~Bitboard(0);
+    return AttackersOf<Them>(pos_, s, occupied_) != 0;
+  }
 
   // A push or capture, four promotions on the last rank.
   void PawnMove(Square from, Square to, Bitboard allowed) {
@@ -250,6 +260,7 @@ class PieceGenerator {
       if (!standard && !KingSafeAfter(pos_, m, Us)) return;
       // The key is that of the piece on e1 or e8, whichever it is.
       ranks_[n_] = MoveRank(keyRanks_->RankOf(pos_, m));
+      present_ |= uint64_t(1) << ranks_[n_];
     }
     out_[n_++] = m;
   }
@@ -272,7 +283,11 @@ class PieceGenerator {
   // A move of the piece being generated, with the rank of its key.
   void Write(Move m, Square to) {
     out_[n_] = m;
-    if constexpr (Legal) ranks_[n_] = moverRow_[pos_.squares[to] & MoveKeyRanks::kCodeMask];
+    if constexpr (Legal) {
+      const MoveRank rank = moverRow_[pos_.squares[to] & MoveKeyRanks::kCodeMask];
+      ranks_[n_] = rank;
+      present_ |= uint64_t(1) << rank;
+    }
     ++n_;
   }
 
@@ -281,7 +296,10 @@ class PieceGenerator {
   MoveRank* ranks_;
   const MoveKeyRanks* keyRanks_;
   const MoveRank* moverRow_ = nullptr;
-  int n_ = 0;
+  // Not an int: a move written through out_ could then be taken to change
+  // the count, which would be read back after every move.
+  ptrdiff_t n_ = 0;
+  uint64_t present_ = 0;
   const Bitboard occupied_;
   const Bitboard open_;
   Bitboard checkMask_ = ~Bitboard(0);
