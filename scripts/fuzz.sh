@@ -6,6 +6,9 @@
 #
 # Found inputs land in <build>/artifacts/<target>/; new corpus entries in
 # <build>/corpus/<target>/ (kept between local runs, never in fuzz/corpus).
+# The command-loop corpus (seeds and this run's finds) is then replayed once
+# under ThreadSanitizer, in <build>-tsan: its inputs interleave commands with
+# running searches.
 # KESTRIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +19,7 @@ scripts/ensure-deps.sh clang clang-rt
 build_dir=${KESTRIX_FUZZ_BUILD_DIR:-build-fuzz}
 
 cmake -S . -B "$build_dir" -G Ninja \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DKESTRIX_FUZZ=ON -DKESTRIX_SANITIZE=address -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF
 cmake --build "$build_dir"
@@ -57,6 +60,28 @@ for t in "${targets[@]}"; do
   fi
   summary+="$t: ${runs:-?} executions, exit $rc"$'\n'
 done
+if [[ " ${targets[*]} " == *" uci_fuzzer "* ]]; then
+  tsan_dir="$build_dir-tsan"
+  cmake -S . -B "$tsan_dir" -G Ninja \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DKESTRIX_FUZZ=ON -DKESTRIX_SANITIZE=thread -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF
+  cmake --build "$tsan_dir" --target uci_fuzzer
+  log="$build_dir/uci_fuzzer-tsan.log"
+  echo "== uci_fuzzer corpus under ThreadSanitizer"
+  rc=0
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan_dir/fuzz/uci_fuzzer" -runs=0 \
+    -timeout=60 -artifact_prefix="$build_dir/artifacts/uci_fuzzer/tsan-" \
+    "$build_dir/corpus/uci_fuzzer" fuzz/corpus/uci_fuzzer >"$log" 2>&1 || rc=$?
+  replayed=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
+  if [ "$rc" -ne 0 ]; then
+    tail -n 80 "$log"
+    echo "== uci_fuzzer corpus under ThreadSanitizer FAILED (exit $rc)"
+    status=1
+  fi
+  summary+="uci_fuzzer corpus under ThreadSanitizer: ${replayed:-?} inputs replayed, exit $rc"$'\n'
+fi
+
 echo "== fuzzing summary"
 printf '%s' "$summary"
 exit "$status"

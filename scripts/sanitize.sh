@@ -30,7 +30,7 @@ log_dir="$(pwd)/$build_dir/sanitizer-logs"
 # clang and gcc both work; clang is the one the fuzzers need anyway.
 compilers=()
 if command -v clang++ >/dev/null; then
-  compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  compilers=(-DCMAKE_CXX_COMPILER=clang++)
 fi
 
 # -O1 keeps the searches quick enough for the end-to-end tests' time limits
