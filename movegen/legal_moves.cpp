@@ -4,10 +4,9 @@
 #include "movegen/movegen.h"
 #include "movegen/piece_generator.h"
 
-namespace {
+static_assert(LegalMoveStream::BufferSize == MaxMoves + MaxPieceMoves);
 
-// A full list plus the moves of the piece generated last.
-constexpr int BufferSize = MaxMoves + MaxPieceMoves;
+namespace {
 
 // One king: check and pin masks decide legality without playing most moves.
 // A list that would pass 256 moves keeps the first 256.
@@ -56,14 +55,34 @@ int GenerateLegal(Position& position, Move* buffer, MoveRank* ranks, const MoveK
 
 }  // namespace
 
+LegalMoveStream::LegalMoveStream(Position& position, list_t& list) : list_(list) {
+  list.nbMoves = 0;
+  if (position.state.halfmoveClock > 49) return;
+  keyRanks_ = &CurrentMoveKeyRanks();
+  int n = 0;
+  if (position.state.sideToMove == White)
+    n = GenerateLegal<White>(position, buffer_, ranks_, *keyRanks_, present_);
+  else if (position.state.sideToMove == Black)
+    n = GenerateLegal<Black>(position, buffer_, ranks_, *keyRanks_, present_);
+  if (n > 64) {
+    PlaceByRank(buffer_, ranks_, n, present_, *keyRanks_, list);
+    placed_ = n;
+  }
+  list.nbMoves = n;
+}
+
+void LegalMoveStream::PlaceUpTo(int i) {
+  placed_ = PlaceFewByRank(buffer_, ranks_, list_.nbMoves, present_, placed_, i, *keyRanks_, list_);
+}
+
 void GetLegalMoves(Position& position, list_t& list) {
   list.nbMoves = 0;
   // From 50 plies without a capture or pawn move the game is over for every
   // caller.
   if (position.state.halfmoveClock > 49) return;
   const MoveKeyRanks& keyRanks = CurrentMoveKeyRanks();
-  Move buffer[BufferSize];
-  MoveRank ranks[BufferSize];
+  Move buffer[LegalMoveStream::BufferSize];
+  MoveRank ranks[LegalMoveStream::BufferSize];
   int n = 0;
   uint64_t present = 0;
   if (position.state.sideToMove == White)

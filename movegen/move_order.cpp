@@ -92,13 +92,14 @@ class RankMasks {
 #endif
 };
 
-// Up to 64 moves: one bit mask per rank present, walked lowest rank first.
-void PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t present,
-                    const MoveKeyRanks& keyRanks, list_t& list) {
+}  // namespace
+
+int PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t& present, int placed,
+                   int wanted, const MoveKeyRanks& keyRanks, list_t& list) {
   const uint64_t valid = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
   const RankMasks masks(ranks);
-  int at = 0;
-  while (present) {
+  int at = placed;
+  while (present && at <= wanted) {
     const int r = PopLsb(present);
     const int32_t key = keyRanks.keyOfRank[r];
     for (uint64_t mask = masks.Of(r) & valid; mask; ++at) {
@@ -106,7 +107,10 @@ void PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t pr
       list.scoreTable[at] = key;
     }
   }
+  return at;
 }
+
+namespace {
 
 // Any number of moves: moves of one piece, and of pieces of one kind
 // generated one after another, mostly share a rank, so runs of equal rank
@@ -157,7 +161,7 @@ void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t prese
   list.nbMoves = n;
   if (n <= 0) return;
   if (n <= 64)
-    PlaceFewByRank(moves, ranks, n, present, keyRanks, list);
+    PlaceFewByRank(moves, ranks, n, present, 0, n - 1, keyRanks, list);
   else
     PlaceManyByRank(moves, ranks, n, keyRanks, list);
 }

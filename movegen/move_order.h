@@ -40,3 +40,10 @@ const MoveKeyRanks& CurrentMoveKeyRanks();
 // have at least 64 readable bytes.
 void PlaceByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t present,
                  const MoveKeyRanks& keyRanks, list_t& list);
+
+// The same for at most 64 moves, a rank at a time: with list.moveTable[0..
+// placed) already written and present holding the ranks not yet placed,
+// places whole ranks until index wanted is written or none is left. Returns
+// the new number placed; present loses the ranks placed.
+int PlaceFewByRank(const Move* moves, const MoveRank* ranks, int n, uint64_t& present, int placed,
+                   int wanted, const MoveKeyRanks& keyRanks, list_t& list);

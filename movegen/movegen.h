@@ -3,6 +3,7 @@
 // Pseudo-legal moves per piece, and the ordered legal move list.
 
 #include "core/position.h"
+#include "movegen/move_order.h"
 
 // Appends the pseudo-legal moves of the side-to-move piece on square.
 void GetPossibleMoves(Position& position, Square square, list_t& list);
@@ -12,3 +13,29 @@ void GetPossibleRookMoves(Position& position, Square square, list_t& list);
 // Fills list with the legal moves, best captures first; the position is
 // played on and restored.
 void GetLegalMoves(Position& position, list_t& list);
+
+// The same list, with its moves and keys written only as far as they are
+// asked for: a node that stops after a few moves does not order the rest.
+// The constructor generates the moves and sets list.nbMoves; Need(i) makes
+// list.moveTable[0..i] and list.scoreTable[0..i] what GetLegalMoves writes.
+// The list must outlive the stream; the position may change in between.
+class LegalMoveStream {
+ public:
+  // A full list plus the moves of the piece generated last.
+  static constexpr int BufferSize = MaxMoves + 32;
+
+  LegalMoveStream(Position& position, list_t& list);
+  void Need(int i) {
+    if (i >= placed_) PlaceUpTo(i);
+  }
+
+ private:
+  void PlaceUpTo(int i);
+
+  list_t& list_;
+  const MoveKeyRanks* keyRanks_ = nullptr;
+  uint64_t present_ = 0;
+  int placed_ = 0;
+  Move buffer_[BufferSize];
+  MoveRank ranks_[BufferSize];
+};

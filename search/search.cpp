@@ -88,8 +88,9 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     return EvaluateBoard(position, side);
   }
 
+  // Moves are ordered only as far as they are searched.
   list_t list;
-  GetLegalMoves(position, list);
+  LegalMoveStream stream(position, list);
   if (list.nbMoves == 0) {
     pv[ply] = NoMove;
     // A side without a king (only a FEN can make one) is not mated.
@@ -115,6 +116,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
       lastScore = futility;
       break;
     }
+    stream.Need(i);
     const Move m = list.moveTable[i];
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
