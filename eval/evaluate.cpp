@@ -37,14 +37,19 @@ int32_t EvaluateBoard(Board& board, Color color) {
   return EvaluateBitboards(board.bitboards, color);
 }
 
-int32_t EvaluateBitboards(const Bitboard* bb, Color color) {
-  const bool negate = color & 1;
+int32_t MaterialOf(const Bitboard* bb) {
   auto diff = [bb](PieceType t) { return PopCount(bb[t]) - PopCount(bb[8 + t]); };
+  return int32_t(Term(KingValue, diff(King)) + Term(queenWeight, diff(Queen)) +
+                 Term(rookWeight, diff(Rook)) + Term(bishopWeight, diff(Bishop)) +
+                 Term(knightWeight, diff(Knight)) + Term(pawnWeight, diff(Pawn)));
+}
 
-  const int32_t material = int32_t(Term(KingValue, diff(King)) + Term(queenWeight, diff(Queen)) +
-                                   Term(rookWeight, diff(Rook)) + Term(bishopWeight, diff(Bishop)) +
-                                   Term(knightWeight, diff(Knight)) + Term(pawnWeight, diff(Pawn)));
+int32_t EvaluateBitboards(const Bitboard* bb, Color color) {
+  return EvaluateBitboardsWithMaterial(bb, color, MaterialOf(bb));
+}
 
+int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material) {
+  const bool negate = color & 1;
   uint32_t score = uint32_t(material);
   if (material >= -MaterialWindow && material <= MaterialWindow) {
     attack_t w, b;

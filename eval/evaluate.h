@@ -8,3 +8,8 @@ int32_t EvaluateBoard(Board& board, Color color);
 // The same score from the twenty boards of a Board alone (Board::bitboards
 // layout), for a board that exists only as those.
 int32_t EvaluateBitboards(const Bitboard* bb, Color color);
+
+// The material term of that score (for White), and the score from a material
+// term known already: a move that takes nothing leaves the material as it was.
+int32_t MaterialOf(const Bitboard* bb);
+int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material);

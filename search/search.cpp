@@ -37,7 +37,9 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
 // without playing m: the boards after it are set and cleared as Play does.
-int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv) {
+// material is the parent's material term.
+int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
+                  int32_t material) {
   ++nbProcessedNodes;
   if (!StillThinking()) return StopScore;
 
@@ -64,7 +66,9 @@ int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, 
   own = (own & ~fromBit) | toBit;
   bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
   bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
-  return EvaluateBitboards(bb, 1 - position.state.sideToMove);
+  const Color side = 1 - position.state.sideToMove;
+  if (captured == NoPiece) return EvaluateBitboardsWithMaterial(bb, side, material);
+  return EvaluateBitboards(bb, side);
 }
 
 }  // namespace
@@ -105,9 +109,12 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
   line[ply] = NoMove;
 
   const bool frontier = ply == depth - 1;
-  const int32_t futility = frontier ? EvaluateBoard(position, side) + FutilityMargin : 0;
-  const int32_t lineEnd = frontier ? depth + 1 : depth;
   const bool childLeaf = ply + 1 >= selectiveDepth;
+  const int32_t material = frontier || childLeaf ? MaterialOf(position.bitboards) : 0;
+  const int32_t futility =
+      frontier ? EvaluateBitboardsWithMaterial(position.bitboards, side, material) + FutilityMargin
+               : 0;
+  const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
 
   for (int i = 0; i < list.nbMoves; ++i) {
@@ -121,7 +128,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = -LeafAfter(position, m, ply + 1, depth, childLine);
+      score = -LeafAfter(position, m, ply + 1, depth, childLine, material);
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
