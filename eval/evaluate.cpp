@@ -48,7 +48,14 @@ int32_t EvaluateBitboards(const Bitboard* bb, Color color) {
   return EvaluateBitboardsWithMaterial(bb, color, MaterialOf(bb));
 }
 
-int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material) {
+int32_t PawnShapeOf(const Bitboard* bb) {
+  return DoubledPlusIsolated(bb[BlackPawn]) - DoubledPlusIsolated(bb[WhitePawn]);
+}
+
+namespace {
+
+// pawnShape, if given, is PawnShapeOf(bb).
+inline int32_t Score(const Bitboard* bb, Color color, int32_t material, const int32_t* pawnShape) {
   const bool negate = color & 1;
   uint32_t score = uint32_t(material);
   if (material >= -MaterialWindow && material <= MaterialWindow) {
@@ -71,9 +78,21 @@ int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t m
 
     const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
     const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
-    const int structure = DoubledPlusIsolated(bp) - DoubledPlusIsolated(wp) + blocked;
+    const int shape = pawnShape ? *pawnShape : DoubledPlusIsolated(bp) - DoubledPlusIsolated(wp);
+    const int structure = shape + blocked;
 
     score += uint32_t(mob / 600) + uint32_t(threats) + Term(pawnStructureFactor, structure);
   }
   return int32_t(negate ? 0u - score : score);
+}
+
+}  // namespace
+
+int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material) {
+  return Score(bb, color, material, nullptr);
+}
+
+int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t material,
+                                   int32_t pawnShape) {
+  return Score(bb, color, material, &pawnShape);
 }

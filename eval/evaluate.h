@@ -13,3 +13,10 @@ int32_t EvaluateBitboards(const Bitboard* bb, Color color);
 // term known already: a move that takes nothing leaves the material as it was.
 int32_t MaterialOf(const Bitboard* bb);
 int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material);
+
+// The part of the pawn-structure term that depends on the pawns alone, and the
+// score with it known too: a move that neither moves nor takes a pawn leaves
+// it as it was.
+int32_t PawnShapeOf(const Bitboard* bb);
+int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t material,
+                                   int32_t pawnShape);

@@ -37,9 +37,9 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
 // without playing m: the boards after it are set and cleared as Play does.
-// material is the parent's material term.
+// The parent's material term and pawn shape.
 int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
-                  int32_t material) {
+                  int32_t material, int32_t pawnShape) {
   ++nbProcessedNodes;
   if (!StillThinking()) return StopScore;
 
@@ -67,8 +67,10 @@ int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, 
   bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
   bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
   const Color side = 1 - position.state.sideToMove;
-  if (captured == NoPiece) return EvaluateBitboardsWithMaterial(bb, side, material);
-  return EvaluateBitboards(bb, side);
+  if (captured != NoPiece) return EvaluateBitboards(bb, side);
+  if (moving == WhitePawn || moving == BlackPawn)
+    return EvaluateBitboardsWithMaterial(bb, side, material);
+  return EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
 }
 
 }  // namespace
@@ -111,6 +113,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
   const bool frontier = ply == depth - 1;
   const bool childLeaf = ply + 1 >= selectiveDepth;
   const int32_t material = frontier || childLeaf ? MaterialOf(position.bitboards) : 0;
+  const int32_t pawnShape = childLeaf ? PawnShapeOf(position.bitboards) : 0;
   const int32_t futility =
       frontier ? EvaluateBitboardsWithMaterial(position.bitboards, side, material) + FutilityMargin
                : 0;
@@ -128,7 +131,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = -LeafAfter(position, m, ply + 1, depth, childLine, material);
+      score = -LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape);
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
