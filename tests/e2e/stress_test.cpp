@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +361,29 @@ class LineGenerator {
   std::mt19937 rng_;
 };
 
+// Searches that a session starts: lines whose command word is "go", blank
+// lines that repeat it included. A "go" during a search ends that search
+// first, so each of them answers once.
+size_t CountSearches(const std::vector<std::string>& lines) {
+  std::string command;
+  size_t searches = 0;
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string word;
+    if (words >> word) command = word;
+    searches += command == "go";
+  }
+  return searches;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  return lines;
+}
+
 TEST(Stress, MixedValidAndMalformedLines) {
   const std::vector<std::string> lines = LineGenerator(20261215).Session(2500);
   EngineProcess engine;
@@ -370,26 +394,35 @@ TEST(Stress, MixedValidAndMalformedLines) {
   std::atomic<bool> sent{false};
   std::thread writer([&] {
     for (const std::string& line : lines) engine.Send(line);
+    engine.Send("stress-sync");
     sent = true;
   });
   std::string output;
-  while (!sent) output += engine.ReadAvailable(50ms);
+  const std::string marker = "Unknown command: stress-sync\n";
+  auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!sent ||
+         (output.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline))
+    output += engine.ReadAvailable(50ms);
   writer.join();
+  ASSERT_NE(output.find(marker), std::string::npos) << "the engine stopped answering";
 
-  std::vector<std::string> tail = Sync(engine, "stress-sync-1");
-  ASSERT_FALSE(tail.empty()) << "the engine stopped answering";
+  // Every search answers exactly once, however it was ended.
+  const size_t searches = CountSearches(lines);
+  auto answers = [&] {
+    size_t n = 0;
+    for (const std::string& line : SplitLines(output)) n += line.rfind("bestmove", 0) == 0;
+    return n;
+  };
+  deadline = std::chrono::steady_clock::now() + 60s;
+  while (answers() < searches && std::chrono::steady_clock::now() < deadline)
+    output += engine.ReadAvailable(50ms);
+  EXPECT_EQ(answers(), searches);
+  ExpectWellFormedBestMoves(SplitLines(output));
+
   engine.Send("isready");
   ASSERT_FALSE(engine.ReadUntil("readyok").empty()) << "no readyok after the session";
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(60s), 0);
-
-  // Every answer written during the session is a well-formed line.
-  std::vector<std::string> written;
-  size_t start = 0;
-  for (size_t nl; (nl = output.find('\n', start)) != std::string::npos; start = nl + 1)
-    written.push_back(output.substr(start, nl - start));
-  ExpectWellFormedBestMoves(written);
-  ExpectWellFormedBestMoves(tail);
 }
 
 // Each command arrives while an infinite search runs; afterwards the engine
