@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Search speed of the real engine on "go depth 5" (KESTRIX_SEARCH_DEPTH) from
-# the start position and from "kiwipete": nodes per second (processor time,
-# best of KESTRIX_SEARCH_RUNS runs, default 3, less a "go depth 1" run for
-# start-up) and instructions per node counted by callgrind, which is
+# the start position and from "kiwipete": nodes per second (processor time
+# of KESTRIX_SEARCH_REPEAT searches in one process, default 10, best of
+# KESTRIX_SEARCH_RUNS runs, default 3, less the same with "go depth 1") and instructions per node counted by callgrind, which is
 # repeatable on a shared machine: the whole process's instructions over the
 # nodes of the last "info" line, and, after the slash, the same less a
 # "go depth 1" run. Instructions are counted on an x86-64-v3 build (BMI2 and
@@ -42,22 +42,29 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs one search under the given command prefix and waits for its answer
-# before "quit" (which would end it). Sets nodes from the last info line.
+# Runs one search (repeat times in one process, each after "ucinewgame" so
+# that each is the same) under the given command prefix and waits for its
+# answer before "quit" (which would end it). Sets nodes from the last info
+# line.
+repeat=1
 search() {
-  local position=$1 d=$2 engine=$3 line last="" answered=0
+  local position=$1 d=$2 engine=$3 line last="" answered=0 r
   shift 3
   coproc ENGINE { "$@" "$engine"; }
   local to=${ENGINE[1]} from=${ENGINE[0]} pid=$ENGINE_PID
-  printf 'position %s\ngo depth %d\n' "$position" "$d" >&"$to"
-  while IFS= read -r line <&"$from"; do
-    case $line in
-      "info nodes "*) last=$line ;;
-      bestmove*)
-        answered=1
-        break
-        ;;
-    esac
+  for ((r = 0; r < repeat; r++)); do
+    answered=0
+    printf 'ucinewgame\nposition %s\ngo depth %d\n' "$position" "$d" >&"$to"
+    while IFS= read -r line <&"$from"; do
+      case $line in
+        "info nodes "*) last=$line ;;
+        bestmove*)
+          answered=1
+          break
+          ;;
+      esac
+    done
+    [ "$answered" = 1 ] || break
   done
   echo quit >&"$to" 2>/dev/null || true
   wait "$pid" || true
@@ -77,6 +84,8 @@ instructions() { sed -n 's/.*Collected : *//p' "$work/vg" | tr -d ' '; }
 printf '%-10s %10s %12s %16s\n' "position" "nodes" "knodes/s" "instr/node"
 while IFS='|' read -r name position; do
   best="" base=""
+  # A search of a few tens of milliseconds is timed over several in a row.
+  repeat=${KESTRIX_SEARCH_REPEAT:-10}
   for ((i = 0; i < runs; i++)); do
     search "$position" 1 "$native" timed
     t=$(cpu_ns)
@@ -89,7 +98,9 @@ while IFS='|' read -r name position; do
   search "$position" 1 "$native" timed
   spent=$((best - base))
   [ "$spent" -gt 0 ] || spent=1
-  rate=$(awk -v n="$((deep_nodes - nodes))" -v t="$spent" 'BEGIN { printf "%.0f", n / (t / 1e9) / 1e3 }')
+  rate=$(awk -v n="$((repeat * (deep_nodes - nodes)))" -v t="$spent" \
+    'BEGIN { printf "%.0f", n / (t / 1e9) / 1e3 }')
+  repeat=1
 
   per_node="-"
   if [ "$callgrind" = 1 ]; then
