@@ -32,14 +32,36 @@ extern Bitboard RayBB[DirCount][64];
 // Fills every table above; called once at start-up before any thread exists.
 void InitBitboards();
 
+// GCC clears the destination before each popcnt, tzcnt and lzcnt against a
+// false dependency that recent cores no longer have, an instruction per
+// count; written out, they go without it. Same results, 64 for an empty
+// board included.
 inline int PopCount(Bitboard b) {
+#if defined(__x86_64__) && defined(__POPCNT__)
+  Bitboard n;
+  asm("popcnt %1, %0" : "=r"(n) : "rm"(b) : "cc");
+  return int(n);
+#else
   return std::popcount(b);
+#endif
 }
 inline Square Lsb(Bitboard b) {
+#if defined(__x86_64__) && defined(__BMI__)
+  Bitboard n;
+  asm("tzcnt %1, %0" : "=r"(n) : "rm"(b) : "cc");
+  return Square(n);
+#else
   return Square(std::countr_zero(b));
+#endif
 }
 inline Square Msb(Bitboard b) {
+#if defined(__x86_64__) && defined(__LZCNT__)
+  Bitboard n;
+  asm("lzcnt %1, %0" : "=r"(n) : "rm"(b) : "cc");
+  return Square(63 - int(n));
+#else
   return Square(63 - std::countl_zero(b));
+#endif
 }
 inline Square PopLsb(Bitboard& b) {
   Square s = Lsb(b);
