@@ -44,6 +44,32 @@ int32_t MaterialOf(const Bitboard* bb) {
                  Term(knightWeight, diff(Knight)) + Term(pawnWeight, diff(Pawn)));
 }
 
+int32_t MaterialWithout(int32_t material, Piece taken) {
+  uint32_t weight = 0;
+  switch (TypeOf(taken)) {
+    case Pawn:
+      weight = uint32_t(pawnWeight);
+      break;
+    case Knight:
+      weight = uint32_t(knightWeight);
+      break;
+    case Bishop:
+      weight = uint32_t(bishopWeight);
+      break;
+    case Rook:
+      weight = uint32_t(rookWeight);
+      break;
+    case Queen:
+      weight = uint32_t(queenWeight);
+      break;
+    case King:
+      weight = uint32_t(KingValue);
+      break;
+  }
+  return int32_t(ColorOf(taken) == White ? uint32_t(material) - weight
+                                         : uint32_t(material) + weight);
+}
+
 int32_t EvaluateBitboards(const Bitboard* bb, Color color) {
   return EvaluateBitboardsWithMaterial(bb, color, MaterialOf(bb));
 }

@@ -14,6 +14,9 @@ int32_t EvaluateBitboards(const Bitboard* bb, Color color);
 int32_t MaterialOf(const Bitboard* bb);
 int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material);
 
+// The material term once the piece taken has left the board.
+int32_t MaterialWithout(int32_t material, Piece taken);
+
 // The part of the pawn-structure term that depends on the pawns alone, and the
 // score with it known too: a move that neither moves nor takes a pawn leaves
 // it as it was.

@@ -67,10 +67,14 @@ int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, 
   bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
   bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
   const Color side = 1 - position.state.sideToMove;
-  if (captured != NoPiece) return EvaluateBitboards(bb, side);
-  if (moving == WhitePawn || moving == BlackPawn)
-    return EvaluateBitboardsWithMaterial(bb, side, material);
-  return EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
+  if (captured == NoPiece) {
+    // A pawn that takes nothing stays on its file: the pawn shape holds.
+    return EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
+  }
+  const int32_t left = MaterialWithout(material, captured);
+  if (move_effects::IsPawn(moving) || move_effects::IsPawn(captured))
+    return EvaluateBitboardsWithMaterial(bb, side, left);
+  return EvaluateBitboardsWithTerms(bb, side, left, pawnShape);
 }
 
 }  // namespace

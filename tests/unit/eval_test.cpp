@@ -331,7 +331,18 @@ void Walk(Position& p, int depth, int& checked) {
   CheckPosition(p, checked);
   if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
   for (Move m : PseudoMoves(p)) {
+    // What the search carries from a board to the board one plain move away.
+    const Piece moving = p.squares[MoveFrom(m)], taken = p.squares[MoveTo(m)];
+    const int32_t material = MaterialOf(p.bitboards), shape = PawnShapeOf(p.bitboards);
     p.Play(m);
+    if (MoveKind(m) == NormalMove && taken != NoPiece) {
+      ASSERT_EQ(MaterialWithout(material, taken), MaterialOf(p.bitboards));
+    }
+    const bool pawnMoved = TypeOf(moving) == Pawn,
+               pawnTaken = TypeOf(taken) == Pawn && taken != NoPiece;
+    if (MoveKind(m) == NormalMove && !pawnTaken && (taken == NoPiece || !pawnMoved)) {
+      ASSERT_EQ(shape, PawnShapeOf(p.bitboards)) << move_to_string(m);
+    }
     Walk(p, depth - 1, checked);
     p.Unplay(m);
     if (::testing::Test::HasFatalFailure()) return;
