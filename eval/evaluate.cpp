@@ -122,3 +122,49 @@ int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t mate
                                    int32_t pawnShape) {
   return Score(bb, color, material, &pawnShape);
 }
+
+namespace {
+
+inline SideAttacks SideOf(const Bitboard* bb, Color c) {
+  attack_t a;
+  ComputeAttacks(bb, c, a);
+  SideAttacks s;
+  s.all = a.allAttacks;
+  s.sliders = a.bishopAttacks | a.rookAttacks | a.queenAttacks;
+  s.mobility = Term(kingMobilityFactor, PopCount(a.kingAttacks)) +
+               Term(queenMobilityFactor, PopCount(a.queenAttacks)) +
+               Term(rookMobilityFactor, PopCount(a.rookAttacks)) +
+               Term(bishopMobilityFactor, PopCount(a.bishopAttacks)) +
+               Term(knightMobilityFactor, PopCount(a.knightAttacks)) +
+               Term(pawnMobilityFactor, PopCount(a.pawnAttacks));
+  return s;
+}
+
+}  // namespace
+
+void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side) {
+  side = SideOf(bb, c);
+}
+
+int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
+                         Color keptColor, const SideAttacks& kept) {
+  const bool negate = color & 1;
+  uint32_t score = uint32_t(material);
+  if (material >= -MaterialWindow && material <= MaterialWindow) {
+    const SideAttacks fresh = SideOf(bb, 1 - keptColor);
+    const SideAttacks& w = keptColor == White ? kept : fresh;
+    const SideAttacks& b = keptColor == White ? fresh : kept;
+    // The weighted count differences summed, as a difference of sums (mod 2^32).
+    const int32_t mob = int32_t(w.mobility - b.mobility);
+
+    const Bitboard whites = bb[WhiteBB], blacks = bb[BlackBB];
+    const int threats = PopCount(w.all & blacks) - PopCount(b.all & whites);
+
+    const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
+    const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
+    const int structure = pawnShape + blocked;
+
+    score += uint32_t(mob / 600) + uint32_t(threats) + Term(pawnStructureFactor, structure);
+  }
+  return int32_t(negate ? 0u - score : score);
+}

@@ -23,3 +23,18 @@ int32_t MaterialWithout(int32_t material, Piece taken);
 int32_t PawnShapeOf(const Bitboard* bb);
 int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t material,
                                    int32_t pawnShape);
+
+// One colour's attacks as far as the score needs them: their union, the
+// union of the sliders' sets and the weighted sum of the set sizes.
+struct SideAttacks {
+  Bitboard all;
+  Bitboard sliders;
+  uint32_t mobility;
+};
+void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side);
+
+// EvaluateBitboardsWithTerms with keptColor's attacks known: a move that
+// takes nothing of theirs and touches no square their sliders reach leaves
+// them as they were.
+int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
+                         Color keptColor, const SideAttacks& kept);

@@ -37,9 +37,10 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
 // without playing m: the boards after it are set and cleared as Play does.
-// The parent's material term and pawn shape.
+// The parent's material term and pawn shape; frame holds the attacks of the
+// side not moving at the parent once frameReady.
 int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
-                  int32_t material, int32_t pawnShape) {
+                  int32_t material, int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
   ++nbProcessedNodes;
   if (!StillThinking()) return StopScore;
 
@@ -69,6 +70,14 @@ int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, 
   const Color side = 1 - position.state.sideToMove;
   if (captured == NoPiece) {
     // A pawn that takes nothing stays on its file: the pawn shape holds.
+    // The side to move at the leaf keeps its parent's attacks unless a
+    // slider of theirs reaches a square the move changed.
+    if (!frameReady) {
+      SideAttacksOf(position.bitboards, side, frame);
+      frameReady = true;
+    }
+    if (!(frame.sliders & (fromBit | toBit)))
+      return EvaluateWithSide(bb, side, material, pawnShape, side, frame);
     return EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
   }
   const int32_t left = MaterialWithout(material, captured);
@@ -123,6 +132,8 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
                : 0;
   const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
+  SideAttacks frame;
+  bool frameReady = false;
 
   for (int i = 0; i < list.nbMoves; ++i) {
     if (frontier && futility <= alpha) {
@@ -135,7 +146,8 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = -LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape);
+      score = -LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape, frame,
+                         frameReady);
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;

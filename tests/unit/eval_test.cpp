@@ -307,6 +307,13 @@ std::vector<Move> PseudoMoves(const Position& p) {
 
 void CheckPosition(Position& p, int& checked) {
   for (Color c : {White, Black}) {
+    for (Color k : {White, Black}) {
+      SideAttacks side;
+      SideAttacksOf(p.bitboards, k, side);
+      ASSERT_EQ(EvaluateWithSide(p.bitboards, c, MaterialOf(p.bitboards), PawnShapeOf(p.bitboards),
+                                 k, side),
+                EvaluateBoard(p, c));
+    }
     attack_t fast;
     get_attacks(p, c, fast);
     attack_t slow = ReferenceAttacks(p, c);
@@ -334,7 +341,19 @@ void Walk(Position& p, int depth, int& checked) {
     // What the search carries from a board to the board one plain move away.
     const Piece moving = p.squares[MoveFrom(m)], taken = p.squares[MoveTo(m)];
     const int32_t material = MaterialOf(p.bitboards), shape = PawnShapeOf(p.bitboards);
+    const Color them = 1 - p.state.sideToMove;
+    SideAttacks kept;
+    SideAttacksOf(p.bitboards, them, kept);
+    const Bitboard touched = SquareBB[MoveFrom(m)] | SquareBB[MoveTo(m)];
     p.Play(m);
+    if (MoveKind(m) == NormalMove && taken == NoPiece && !(kept.sliders & touched)) {
+      for (Color c : {White, Black}) {
+        ASSERT_EQ(EvaluateWithSide(p.bitboards, c, MaterialOf(p.bitboards),
+                                   PawnShapeOf(p.bitboards), them, kept),
+                  EvaluateBoard(p, c))
+            << move_to_string(m);
+      }
+    }
     if (MoveKind(m) == NormalMove && taken != NoPiece) {
       ASSERT_EQ(MaterialWithout(material, taken), MaterialOf(p.bitboards));
     }
