@@ -31,6 +31,34 @@ inline int DoubledPlusIsolated(Bitboard pawns) {
   return PopCount(pawns) - PopCount(files) + PopCount(pawns & isolatedFiles);
 }
 
+// ComputeAttacks written out for one colour known at compile time, keeping
+// only what the score needs.
+template <Color C>
+[[gnu::always_inline]] inline SideAttacks SideOf(const Bitboard* bb) {
+  constexpr Piece base = MakePiece(C, 0);
+  const Bitboard occupied = ~bb[EmptyBB];
+  const Bitboard pawns = PawnAttacksBB(bb[base + Pawn], C);
+  Bitboard knights = 0;
+  for (Bitboard b = bb[base + Knight]; b;) knights |= StepAttacksBB[base + Knight][PopLsb(b)];
+  const Bitboard kingBB = bb[base + King];
+  const Bitboard king = kingBB ? StepAttacksBB[base + King][Lsb(kingBB)] : 0;
+  Bitboard bishops = 0, rooks = 0, queens = 0;
+  for (Bitboard b = bb[base + Bishop]; b;) bishops |= BishopAttacks(PopLsb(b), occupied);
+  for (Bitboard b = bb[base + Rook]; b;) rooks |= RookAttacks(PopLsb(b), occupied);
+  for (Bitboard b = bb[base + Queen]; b;) {
+    const Square s = PopLsb(b);
+    queens |= BishopAttacks(s, occupied) | RookAttacks(s, occupied);
+  }
+  SideAttacks s;
+  s.sliders = bishops | rooks | queens;
+  s.all = pawns | knights | king | s.sliders;
+  s.mobility =
+      Term(kingMobilityFactor, PopCount(king)) + Term(queenMobilityFactor, PopCount(queens)) +
+      Term(rookMobilityFactor, PopCount(rooks)) + Term(bishopMobilityFactor, PopCount(bishops)) +
+      Term(knightMobilityFactor, PopCount(knights)) + Term(pawnMobilityFactor, PopCount(pawns));
+  return s;
+}
+
 }  // namespace
 
 int32_t EvaluateBoard(Board& board, Color color) {
@@ -123,27 +151,8 @@ int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t mate
   return Score(bb, color, material, &pawnShape);
 }
 
-namespace {
-
-inline SideAttacks SideOf(const Bitboard* bb, Color c) {
-  attack_t a;
-  ComputeAttacks(bb, c, a);
-  SideAttacks s;
-  s.all = a.allAttacks;
-  s.sliders = a.bishopAttacks | a.rookAttacks | a.queenAttacks;
-  s.mobility = Term(kingMobilityFactor, PopCount(a.kingAttacks)) +
-               Term(queenMobilityFactor, PopCount(a.queenAttacks)) +
-               Term(rookMobilityFactor, PopCount(a.rookAttacks)) +
-               Term(bishopMobilityFactor, PopCount(a.bishopAttacks)) +
-               Term(knightMobilityFactor, PopCount(a.knightAttacks)) +
-               Term(pawnMobilityFactor, PopCount(a.pawnAttacks));
-  return s;
-}
-
-}  // namespace
-
 void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side) {
-  side = SideOf(bb, c);
+  side = c == White ? SideOf<White>(bb) : SideOf<Black>(bb);
 }
 
 int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
@@ -151,7 +160,7 @@ int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int3
   const bool negate = color & 1;
   uint32_t score = uint32_t(material);
   if (material >= -MaterialWindow && material <= MaterialWindow) {
-    const SideAttacks fresh = SideOf(bb, 1 - keptColor);
+    const SideAttacks fresh = keptColor == White ? SideOf<Black>(bb) : SideOf<White>(bb);
     const SideAttacks& w = keptColor == White ? kept : fresh;
     const SideAttacks& b = keptColor == White ? fresh : kept;
     // The weighted count differences summed, as a difference of sums (mod 2^32).
