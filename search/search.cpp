@@ -1,7 +1,5 @@
 #include "search/search.h"
 
-#include <cstring>
-
 #include "core/move_effects.h"
 #include "engine/engine_state.h"
 #include "eval/evaluate.h"
@@ -36,10 +34,11 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 }
 
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
-// without playing m: the boards after it are set and cleared as Play does.
+// without playing m: only the boards change, as Play would change them, and
+// only while the leaf is evaluated.
 // The parent's material term and pawn shape; frame holds the attacks of the
 // side not moving at the parent once frameReady.
-int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
+int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
                   int32_t material, int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
   ++nbProcessedNodes;
   if (!StillThinking()) return StopScore;
@@ -54,36 +53,47 @@ int32_t LeafAfter(const Position& position, Move m, int32_t ply, int32_t depth, 
   }
 
   pv[ply] = NoMove;
-  Bitboard bb[20];
-  std::memcpy(bb, position.bitboards, sizeof bb);
   const Piece moving = position.squares[from], captured = position.squares[to];
   const Bitboard fromBit = Bitboard(1) << from, toBit = Bitboard(1) << to;
-  if (captured != NoPiece) {
-    bb[captured] &= ~toBit;
-    bb[WhiteBB + ColorOf(captured)] &= ~toBit;
-  }
-  bb[moving] = (bb[moving] & ~fromBit) | toBit;
-  Bitboard& own = bb[WhiteBB + ColorOf(moving)];
-  own = (own & ~fromBit) | toBit;
-  bb[OccupiedBB] = (bb[OccupiedBB] & ~fromBit) | toBit;
-  bb[EmptyBB] = (bb[EmptyBB] | fromBit) & ~toBit;
   const Color side = 1 - position.state.sideToMove;
+  if (captured == NoPiece && !frameReady) {
+    SideAttacksOf(position.bitboards, side, frame);
+    frameReady = true;
+  }
+
+  // The boards after m, set in place and toggled back after the evaluation.
+  Bitboard* bb = position.bitboards;
+  const Bitboard moved = fromBit | toBit;
+  const Bitboard occupancy = captured == NoPiece ? moved : fromBit;
+  auto toggle = [&] {
+    if (captured != NoPiece) {
+      bb[captured] ^= toBit;
+      bb[WhiteBB + ColorOf(captured)] ^= toBit;
+    }
+    bb[moving] ^= moved;
+    bb[WhiteBB + ColorOf(moving)] ^= moved;
+    bb[OccupiedBB] ^= occupancy;
+    bb[EmptyBB] ^= occupancy;
+  };
+  toggle();
+  int32_t score;
   if (captured == NoPiece) {
     // A pawn that takes nothing stays on its file: the pawn shape holds.
     // The side to move at the leaf keeps its parent's attacks unless a
     // slider of theirs reaches a square the move changed.
-    if (!frameReady) {
-      SideAttacksOf(position.bitboards, side, frame);
-      frameReady = true;
-    }
-    if (!(frame.sliders & (fromBit | toBit)))
-      return EvaluateWithSide(bb, side, material, pawnShape, side, frame);
-    return EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
+    if (!(frame.sliders & moved))
+      score = EvaluateWithSide(bb, side, material, pawnShape, side, frame);
+    else
+      score = EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
+  } else {
+    const int32_t left = MaterialWithout(material, captured);
+    if (move_effects::IsPawn(moving) || move_effects::IsPawn(captured))
+      score = EvaluateBitboardsWithMaterial(bb, side, left);
+    else
+      score = EvaluateBitboardsWithTerms(bb, side, left, pawnShape);
   }
-  const int32_t left = MaterialWithout(material, captured);
-  if (move_effects::IsPawn(moving) || move_effects::IsPawn(captured))
-    return EvaluateBitboardsWithMaterial(bb, side, left);
-  return EvaluateBitboardsWithTerms(bb, side, left, pawnShape);
+  toggle();
+  return score;
 }
 
 }  // namespace
