@@ -18,7 +18,9 @@ constexpr CastlingRook kCastlingRooks[4] = {
     {BlackCastleKingSide, BlackRook, H8, F8},
 };
 
+// Only the four castling values move a rook; other moves skip the search.
 const CastlingRook* FindCastlingRook(Move m) {
+  if (MoveKind(m) != Castling) return nullptr;
   for (const CastlingRook& c : kCastlingRooks)
     if (c.move == m) return &c;
   return nullptr;
@@ -120,7 +122,7 @@ void Position::Play(Move m) {
         key ^= PieceSquareKeys[enemyPawn][victim];
         state.sideEffectDone = true;
       }
-    } else if (const CastlingRook* c = MoveKind(m) == Castling ? FindCastlingRook(m) : nullptr) {
+    } else if (const CastlingRook* c = FindCastlingRook(m)) {
       if (squares[c->from] == c->rook && squares[c->to] == NoPiece) {
         RemovePiece(*this, c->rook, c->from);
         AddPiece(*this, c->rook, c->to);
@@ -150,7 +152,7 @@ void Position::Unplay(Move m) {
       if (MoveKind(m) == EnPassant) {
         Piece enemyPawn = moving == WhitePawn ? BlackPawn : WhitePawn;
         AddPiece(*this, enemyPawn, EnPassantVictimSquare(moving, to));
-      } else if (const CastlingRook* c = MoveKind(m) == Castling ? FindCastlingRook(m) : nullptr) {
+      } else if (const CastlingRook* c = FindCastlingRook(m)) {
         RemovePiece(*this, c->rook, c->to);
         AddPiece(*this, c->rook, c->from);
       }
