@@ -1,6 +1,7 @@
 #include "search/transposition_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -13,11 +14,10 @@ namespace {
 
 constexpr uint64_t DefaultCapacity = 43690;  // 1 MB of nominal 24-byte entries
 
-// A bijective mixer with Mix(0) == 0: slots file the mixed key, so an empty
-// slot can be marked by 0 and the home slot is spread evenly even for keys
-// that are not random. The key itself is recovered with Unmix.
-constexpr uint64_t MixMul1 = 0xff51afd7ed558ccdull;
-constexpr uint64_t MixMul2 = 0xc4ceb9fe1a85ec53ull;
+// A bijective mixer: slots file the mixed key, ordered by it, so the home
+// slot is spread evenly even for keys that are not random. The key itself
+// is recovered with Unmix. One mixed value marks an empty slot.
+constexpr uint64_t MixMul = 0x9e3779b97f4a7c15ull;
 
 constexpr uint64_t InverseOf(uint64_t odd) {
   uint64_t x = odd;  // correct to 3 bits; each step doubles that
@@ -26,24 +26,15 @@ constexpr uint64_t InverseOf(uint64_t odd) {
 }
 
 inline uint64_t Mix(uint64_t k) {
-  k ^= k >> 33;
-  k *= MixMul1;
-  k ^= k >> 33;
-  k *= MixMul2;
-  k ^= k >> 33;
-  return k;
+  return (k ^ (k >> 32)) * MixMul;
 }
 
 inline uint64_t Unmix(uint64_t h) {
-  h ^= h >> 33;
-  h *= InverseOf(MixMul2);
-  h ^= h >> 33;
-  h *= InverseOf(MixMul1);
-  h ^= h >> 33;
-  return h;
+  h *= InverseOf(MixMul);
+  return h ^ (h >> 32);
 }
 
-static_assert(InverseOf(MixMul1) * MixMul1 == 1 && InverseOf(MixMul2) * MixMul2 == 1);
+static_assert(InverseOf(MixMul) * MixMul == 1);
 
 inline int32_t Negated(int32_t v) {
   return int32_t(0u - uint32_t(v));
@@ -51,24 +42,32 @@ inline int32_t Negated(int32_t v) {
 
 }  // namespace
 
-// Robin Hood open addressing over the mixed keys, plus, once the table has
-// reached its capacity, a 4-ary min-heap of the keys for eviction. Before
+// Linear probing with every run kept sorted by mixed key (so the whole slot
+// array is sorted): a lookup scans from the home slot while the residents are
+// smaller, with no wrap-around, since runs spill into a few extra slots at the
+// end instead, the last of which always stays empty. Once the table has
+// reached its capacity, a 4-ary min-heap of the keys serves eviction. Before
 // that nothing can be evicted, so the heap is not kept. Every key held is at
 // least the heap's top, so a key below it is known to be absent.
 struct TranspositionTable::Impl {
   struct Slot {
-    uint64_t hash;  // Mix(key); 0 marks an empty slot
+    uint64_t hash;  // Mix(key); Empty marks an empty slot
     TTElem elem;
   };
   static_assert(sizeof(Slot) == 24);
+  static constexpr uint64_t Empty = ~uint64_t(0);
 
-  Slot* slots = nullptr;
-  size_t slotCount = 0;
-  size_t used = 0;  // occupied slots
+  // An empty table points at this one empty slot, so a lookup needs no test.
+  static inline Slot sentinel{Empty, {}};
 
-  // Key 0 mixes to the empty mark, so it lives outside the slots.
-  bool hasZero = false;
-  TTElem zeroElem{};
+  Slot* slots = &sentinel;
+  size_t homeCount = 0;  // home slots; the overflow slots follow them
+  size_t slotCount = 0;  // allocated slots, 0 while slots is the sentinel
+  size_t used = 0;       // occupied slots
+
+  // The key that mixes to the empty mark lives outside the slots.
+  bool hasOdd = false;
+  TTElem oddElem{};
 
   uint64_t* heap = nullptr;  // valid while heapActive: every key held
   size_t heapSize = 0;
@@ -78,41 +77,26 @@ struct TranspositionTable::Impl {
   ~Impl() { Release(); }
 
   void Release() {
-    std::free(slots);
+    if (slotCount) std::free(slots);
     std::free(heap);
-    slots = nullptr;
+    slots = &sentinel;
     heap = nullptr;
-    slotCount = used = heapSize = heapAlloc = 0;
-    hasZero = heapActive = false;
+    homeCount = slotCount = used = heapSize = heapAlloc = 0;
+    hasOdd = heapActive = false;
   }
 
-  uint64_t Count() const { return used + hasZero; }
+  uint64_t Count() const { return used + hasOdd; }
 
-  size_t Home(uint64_t h) const { return size_t((unsigned __int128)h * slotCount >> 64); }
-  size_t Distance(uint64_t h, size_t i) const {
-    size_t home = Home(h);
-    return i >= home ? i - home : i + slotCount - home;
-  }
-  size_t Next(size_t i) const { return i + 1 == slotCount ? 0 : i + 1; }
-
-  // Robin Hood order ends a search as soon as a resident sits closer to its
-  // home than the key would.
-  Slot* FindSlot(uint64_t h) {
-    if (slotCount == 0) return nullptr;
-    size_t i = Home(h);
-    for (size_t dist = 0;; ++dist) {
-      Slot& s = slots[i];
-      if (s.hash == h) return &s;
-      if (s.hash == 0 || Distance(s.hash, i) < dist) return nullptr;
-      i = Next(i);
-    }
-  }
+  // Monotone in h, which keeps the slot array sorted.
+  size_t Home(uint64_t h) const { return size_t((unsigned __int128)h * homeCount >> 64); }
 
   TTElem* Lookup(uint64_t key) {
-    if (key == 0) return hasZero ? &zeroElem : nullptr;
     if (heapActive && heapSize != 0 && key < heap[0]) return nullptr;
-    Slot* s = FindSlot(Mix(key));
-    return s ? &s->elem : nullptr;
+    const uint64_t h = Mix(key);
+    if (h == Empty) return hasOdd ? &oddElem : nullptr;
+    Slot* s = slots + Home(h);
+    while (s->hash < h) ++s;
+    return s->hash == h ? &s->elem : nullptr;
   }
 
   static size_t MaxUsed(size_t slots) { return slots / 5 * 4 + slots % 5 * 4 / 5; }
@@ -123,22 +107,43 @@ struct TranspositionTable::Impl {
     return size_t(n + n / 4 + 2);
   }
 
-  // Places a mixed key known to be absent; a free slot must exist. A key
-  // that has travelled further than a resident takes its slot.
-  void Place(Slot carried) {
-    size_t i = Home(carried.hash);
-    for (size_t dist = 0;; ++dist) {
-      Slot& s = slots[i];
-      if (s.hash == 0) {
-        s = carried;
-        return;
+  // Extra slots past the homes, the empty last one included.
+  static size_t OverflowFor(size_t total) { return 1 + (total / 64 < 64 ? total / 64 : 64); }
+
+  // Moves every entry into a fresh array of total slots, overflow of them
+  // past the homes; more overflow is taken if the last run needs it.
+  bool Rebuild(size_t total, size_t overflow) {
+    for (;;) {
+      if (total > SIZE_MAX / sizeof(Slot)) return false;
+      Slot* fresh = static_cast<Slot*>(std::malloc(total * sizeof(Slot)));
+      if (!fresh) return false;
+      std::memset(static_cast<void*>(fresh), 0xFF, total * sizeof(Slot));
+      const size_t homes = total - overflow;
+      size_t next = 0;
+      bool fits = true;
+      for (size_t i = 0; i < slotCount && fits; ++i) {
+        if (slots[i].hash == Empty) continue;
+        size_t at = size_t((unsigned __int128)slots[i].hash * homes >> 64);
+        if (at < next) at = next;
+        if (at + 1 >= total) {
+          fits = false;
+          break;
+        }
+        fresh[at] = slots[i];
+        next = at + 1;
       }
-      size_t d = Distance(s.hash, i);
-      if (d < dist) {
-        std::swap(s, carried);
-        dist = d;
+      if (!fits) {
+        std::free(fresh);
+        if (overflow > SIZE_MAX / 4) return false;
+        total += overflow;
+        overflow *= 2;
+        continue;
       }
-      i = Next(i);
+      if (slotCount) std::free(slots);
+      slots = fresh;
+      slotCount = total;
+      homeCount = homes;
+      return true;
     }
   }
 
@@ -149,53 +154,64 @@ struct TranspositionTable::Impl {
     size_t bound = SlotsFor(capacity);
     if (target > bound && bound >= needed) target = bound;
     if (target < needed) target = needed;
-    if (target > SIZE_MAX / sizeof(Slot)) return false;
-    Slot* fresh = static_cast<Slot*>(std::calloc(target, sizeof(Slot)));
-    if (!fresh) return false;
-    Slot* old = slots;
-    size_t oldCount = slotCount;
-    slots = fresh;
-    slotCount = target;
-    for (size_t i = 0; i < oldCount; ++i)
-      if (old[i].hash != 0) Place(old[i]);
-    std::free(old);
-    return true;
+    return Rebuild(target, OverflowFor(target));
+  }
+
+  // Places a mixed key known to be absent, in order: the larger residents of
+  // its run move up one slot.
+  bool Place(const Slot& slot) {
+    for (;;) {
+      size_t i = Home(slot.hash);
+      while (slots[i].hash < slot.hash) ++i;
+      size_t j = i;
+      while (slots[j].hash != Empty) ++j;
+      if (j + 1 < slotCount) {
+        std::memmove(static_cast<void*>(slots + i + 1), slots + i, (j - i) * sizeof(Slot));
+        slots[i] = slot;
+        return true;
+      }
+      // The run would take the last slot: widen the overflow.
+      const size_t overflow = slotCount - homeCount;
+      if (overflow > SIZE_MAX / 4 || !Rebuild(homeCount + 2 * overflow, 2 * overflow)) return false;
+    }
   }
 
   // False when no memory could be found for the entry.
   bool Insert(uint64_t key, const TTElem& elem, uint64_t capacity) {
-    if (key == 0) {
-      hasZero = true;
-      zeroElem = elem;
+    const uint64_t h = Mix(key);
+    if (h == Empty) {
+      hasOdd = true;
+      oddElem = elem;
       return true;
     }
     if (used + 1 > MaxUsed(slotCount) && !Grow(capacity)) {
-      // Out of memory: run fuller, but always keep one slot free.
-      if (used + 2 > slotCount) return false;
+      // Out of memory: run fuller while a slot is free.
+      if (slotCount == 0) return false;
     }
-    Place(Slot{Mix(key), elem});
+    if (!Place(Slot{h, elem})) return false;
     ++used;
     return true;
   }
 
   void Erase(uint64_t key) {
-    if (key == 0) {
-      hasZero = false;
+    const uint64_t h = Mix(key);
+    if (h == Empty) {
+      hasOdd = false;
       return;
     }
-    Slot* s = FindSlot(Mix(key));
-    if (!s) return;
-    // Backward shift: pull the rest of the run one step towards home.
-    size_t i = size_t(s - slots), j = Next(i);
-    while (slots[j].hash != 0 && Distance(slots[j].hash, j) != 0) {
-      slots[i] = slots[j];
-      i = j;
-      j = Next(j);
+    size_t i = Home(h);
+    while (slots[i].hash < h) ++i;
+    if (slots[i].hash != h) return;
+    // Pull the rest of the run one step back while that keeps each at or
+    // after its home; later residents have homes no earlier.
+    size_t j = i + 1;
+    while (slots[j].hash != Empty && Home(slots[j].hash) < j) {
+      slots[j - 1] = slots[j];
+      ++j;
     }
-    slots[i].hash = 0;
+    slots[j - 1].hash = Empty;
     --used;
   }
-
   // ---- 4-ary min-heap of keys ----
 
   void SiftDown(size_t i) {
@@ -240,9 +256,9 @@ struct TranspositionTable::Impl {
     size_t n = size_t(Count());
     if (!ReserveHeap(n == 0 ? 1 : n)) return false;
     heapSize = 0;
-    if (hasZero) heap[heapSize++] = 0;
+    if (hasOdd) heap[heapSize++] = Unmix(Empty);
     for (size_t i = 0; i < slotCount; ++i)
-      if (slots[i].hash != 0) heap[heapSize++] = Unmix(slots[i].hash);
+      if (slots[i].hash != Empty) heap[heapSize++] = Unmix(slots[i].hash);
     for (size_t i = heapSize / 4 + 1; i-- > 0;)
       if (i < heapSize) SiftDown(i);
     heapActive = true;
