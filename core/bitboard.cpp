@@ -52,18 +52,37 @@ Bitboard EdgesFor(Square s) {
          ((fileA | fileH) & ~(fileA << FileOf(s)));
 }
 
+// A slider's attacks are the union of its attacks along two lines, each of
+// which depends only on the blockers on that line; so each line's few
+// attack sets are walked once and every entry is the union of two lookups.
 template <size_t N>
-void InitSliderTable(SliderTable& table, Bitboard (&sets)[N], Bitboard (*slow)(Square, Bitboard)) {
+void InitSliderTable(SliderTable& table, Bitboard (&sets)[N], Bitboard (*slow)(Square, Bitboard),
+                     const int (&lineDirs)[2][2]) {
   size_t total = 0;
   for (Square s = 0; s < 64; ++s) {
-    Bitboard mask = slow(s, 0) & ~EdgesFor(s);
+    const Bitboard mask = slow(s, 0) & ~EdgesFor(s);
+    Bitboard lineMask[2];
+    Bitboard lineSets[2][64];
+    for (int l = 0; l < 2; ++l) {
+      const Bitboard line = RayBB[lineDirs[l][0]][s] | RayBB[lineDirs[l][1]][s];
+      lineMask[l] = mask & line;
+      Bitboard subset = 0;
+      do {
+        lineSets[l][_pext_u64(subset, lineMask[l])] = slow(s, subset) & line;
+        subset = (subset - lineMask[l]) & lineMask[l];
+      } while (subset);
+    }
     table.mask[s] = mask;
     table.attacks[s] = sets + total;
-    total += size_t(1) << PopCount(mask);
-    if (total > N) std::abort();  // the block sizes above are fixed by the board
+    const size_t count = size_t(1) << PopCount(mask);
+    if (total + count > N) std::abort();  // the block sizes above are fixed by the board
+    Bitboard* block = sets + total;
+    total += count;
     Bitboard subset = 0;
-    do {  // every subset of the mask, Carry-Rippler order
-      sets[total - (size_t(1) << PopCount(mask)) + _pext_u64(subset, mask)] = slow(s, subset);
+    size_t index = 0;
+    do {  // every subset of the mask, Carry-Rippler order: index = pext(subset, mask)
+      block[index++] =
+          lineSets[0][_pext_u64(subset, lineMask[0])] | lineSets[1][_pext_u64(subset, lineMask[1])];
       subset = (subset - mask) & mask;
     } while (subset);
   }
@@ -114,7 +133,10 @@ void InitBitboards() {
 
   InitRays();
 #ifdef __BMI2__
-  InitSliderTable(BishopTable, BishopAttackSets, SlowBishopAttacks);
-  InitSliderTable(RookTable, RookAttackSets, SlowRookAttacks);
+  static constexpr int bishopLines[2][2] = {{DirNorthEast, DirSouthWest},
+                                            {DirNorthWest, DirSouthEast}};
+  static constexpr int rookLines[2][2] = {{DirNorth, DirSouth}, {DirEast, DirWest}};
+  InitSliderTable(BishopTable, BishopAttackSets, SlowBishopAttacks, bishopLines);
+  InitSliderTable(RookTable, RookAttackSets, SlowRookAttacks, rookLines);
 #endif
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/bitboard.h"
 #include "core/types.h"
@@ -86,7 +88,7 @@ TEST_F(Primitives, Tables) {
 }
 
 // The lookup attack sets against a walk of each ray square by square.
-Bitboard WalkRays(Square s, Bitboard occupied, std::initializer_list<std::pair<int, int>> dirs) {
+Bitboard WalkRays(Square s, Bitboard occupied, const std::vector<std::pair<int, int>>& dirs) {
   Bitboard set = 0;
   for (auto [df, dr] : dirs) {
     int f = FileOf(s) + df, r = RankOf(s) + dr;
@@ -100,14 +102,29 @@ Bitboard WalkRays(Square s, Bitboard occupied, std::initializer_list<std::pair<i
   return set;
 }
 
+// Every blocker set that can matter (each subset of the squares between a
+// slider and the board's edge), with random pieces elsewhere.
 TEST_F(Primitives, SliderAttacksMatchRayWalks) {
+  const std::vector<std::pair<int, int>> diagonal = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  const std::vector<std::pair<int, int>> straight = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   std::mt19937_64 rng(7);
-  for (int i = 0; i < 4000; ++i) {
-    Bitboard occupied = rng() & rng();
-    Square s = Square(rng() % 64);
-    EXPECT_EQ(BishopAttacks(s, occupied),
-              WalkRays(s, occupied, {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}}));
-    EXPECT_EQ(RookAttacks(s, occupied), WalkRays(s, occupied, {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}));
+  for (Square s = 0; s < 64; ++s) {
+    for (const auto* dirs : {&diagonal, &straight}) {
+      const Bitboard reach = WalkRays(s, 0, *dirs);
+      Bitboard inner = 0;  // the reach without its last square on each ray
+      for (Bitboard b = reach; b;) {
+        const Square t = PopLsb(b);
+        if (WalkRays(s, Bitboard(1) << t, *dirs) != reach) inner |= Bitboard(1) << t;
+      }
+      Bitboard subset = 0;
+      do {
+        const Bitboard occupied = subset | (rng() & rng() & ~inner);
+        const Bitboard got =
+            dirs == &diagonal ? BishopAttacks(s, occupied) : RookAttacks(s, occupied);
+        ASSERT_EQ(got, WalkRays(s, occupied, *dirs)) << "square " << s << " blockers " << occupied;
+        subset = (subset - inner) & inner;
+      } while (subset);
+    }
   }
 }
 
