@@ -16,7 +16,7 @@ constexpr uint64_t DefaultCapacity = 43690;  // 1 MB of nominal 24-byte entries
 
 // A bijective mixer: slots file the mixed key, ordered by it, so the home
 // slot is spread evenly even for keys that are not random. The key itself
-// is recovered with Unmix. One mixed value marks an empty slot.
+// is recovered with Unmix. Mix(0) == 0, which marks an empty slot.
 constexpr uint64_t MixMul = 0x9e3779b97f4a7c15ull;
 
 constexpr uint64_t InverseOf(uint64_t odd) {
@@ -42,9 +42,10 @@ inline int32_t Negated(int32_t v) {
 
 }  // namespace
 
-// Linear probing with every run kept sorted by mixed key (so the whole slot
-// array is sorted): a lookup scans from the home slot while the residents are
-// smaller, with no wrap-around, since runs spill into a few extra slots at the
+// Linear probing with every run kept sorted by mixed key, largest first (so
+// the whole slot array is sorted and the empty mark 0 ends every scan): a
+// lookup scans from the home slot while the residents are larger, with no
+// wrap-around, since runs spill into a few extra slots at the
 // end instead, the last of which always stays empty. Once the table has
 // reached its capacity, a 4-ary min-heap of the keys serves eviction. Before
 // that nothing can be evicted, so the heap is not kept. Every key held is at
@@ -55,7 +56,7 @@ struct TranspositionTable::Impl {
     TTElem elem;
   };
   static_assert(sizeof(Slot) == 24);
-  static constexpr uint64_t Empty = ~uint64_t(0);
+  static constexpr uint64_t Empty = 0;
 
   // An empty table points at this one empty slot, so a lookup needs no test.
   static inline Slot sentinel{Empty, {}};
@@ -65,9 +66,9 @@ struct TranspositionTable::Impl {
   size_t slotCount = 0;  // allocated slots, 0 while slots is the sentinel
   size_t used = 0;       // occupied slots
 
-  // The key that mixes to the empty mark lives outside the slots.
-  bool hasOdd = false;
-  TTElem oddElem{};
+  // Key 0 mixes to the empty mark, so it lives outside the slots.
+  bool hasZero = false;
+  TTElem zeroElem{};
 
   uint64_t* heap = nullptr;  // valid while heapActive: every key held
   size_t heapSize = 0;
@@ -82,20 +83,23 @@ struct TranspositionTable::Impl {
     slots = &sentinel;
     heap = nullptr;
     homeCount = slotCount = used = heapSize = heapAlloc = 0;
-    hasOdd = heapActive = false;
+    hasZero = heapActive = false;
   }
 
-  uint64_t Count() const { return used + hasOdd; }
+  uint64_t Count() const { return used + hasZero; }
 
-  // Monotone in h, which keeps the slot array sorted.
-  size_t Home(uint64_t h) const { return size_t((unsigned __int128)h * homeCount >> 64); }
+  // Falls as h grows, which keeps the slot array sorted.
+  size_t Home(uint64_t h) const { return HomeIn(h, homeCount); }
+  static size_t HomeIn(uint64_t h, size_t homes) {
+    return size_t((unsigned __int128)~h * homes >> 64);
+  }
 
   TTElem* Lookup(uint64_t key) {
     if (heapActive && heapSize != 0 && key < heap[0]) return nullptr;
     const uint64_t h = Mix(key);
-    if (h == Empty) return hasOdd ? &oddElem : nullptr;
+    if (h == Empty) return hasZero ? &zeroElem : nullptr;
     Slot* s = slots + Home(h);
-    while (s->hash < h) ++s;
+    while (s->hash > h) ++s;
     return s->hash == h ? &s->elem : nullptr;
   }
 
@@ -115,15 +119,14 @@ struct TranspositionTable::Impl {
   bool Rebuild(size_t total, size_t overflow) {
     for (;;) {
       if (total > SIZE_MAX / sizeof(Slot)) return false;
-      Slot* fresh = static_cast<Slot*>(std::malloc(total * sizeof(Slot)));
+      Slot* fresh = static_cast<Slot*>(std::calloc(total, sizeof(Slot)));
       if (!fresh) return false;
-      std::memset(static_cast<void*>(fresh), 0xFF, total * sizeof(Slot));
       const size_t homes = total - overflow;
       size_t next = 0;
       bool fits = true;
       for (size_t i = 0; i < slotCount && fits; ++i) {
         if (slots[i].hash == Empty) continue;
-        size_t at = size_t((unsigned __int128)slots[i].hash * homes >> 64);
+        size_t at = HomeIn(slots[i].hash, homes);
         if (at < next) at = next;
         if (at + 1 >= total) {
           fits = false;
@@ -162,7 +165,7 @@ struct TranspositionTable::Impl {
   bool Place(const Slot& slot) {
     for (;;) {
       size_t i = Home(slot.hash);
-      while (slots[i].hash < slot.hash) ++i;
+      while (slots[i].hash > slot.hash) ++i;
       size_t j = i;
       while (slots[j].hash != Empty) ++j;
       if (j + 1 < slotCount) {
@@ -180,8 +183,8 @@ struct TranspositionTable::Impl {
   bool Insert(uint64_t key, const TTElem& elem, uint64_t capacity) {
     const uint64_t h = Mix(key);
     if (h == Empty) {
-      hasOdd = true;
-      oddElem = elem;
+      hasZero = true;
+      zeroElem = elem;
       return true;
     }
     if (used + 1 > MaxUsed(slotCount) && !Grow(capacity)) {
@@ -196,11 +199,11 @@ struct TranspositionTable::Impl {
   void Erase(uint64_t key) {
     const uint64_t h = Mix(key);
     if (h == Empty) {
-      hasOdd = false;
+      hasZero = false;
       return;
     }
     size_t i = Home(h);
-    while (slots[i].hash < h) ++i;
+    while (slots[i].hash > h) ++i;
     if (slots[i].hash != h) return;
     // Pull the rest of the run one step back while that keeps each at or
     // after its home; later residents have homes no earlier.
@@ -256,7 +259,7 @@ struct TranspositionTable::Impl {
     size_t n = size_t(Count());
     if (!ReserveHeap(n == 0 ? 1 : n)) return false;
     heapSize = 0;
-    if (hasOdd) heap[heapSize++] = Unmix(Empty);
+    if (hasZero) heap[heapSize++] = 0;
     for (size_t i = 0; i < slotCount; ++i)
       if (slots[i].hash != Empty) heap[heapSize++] = Unmix(slots[i].hash);
     for (size_t i = heapSize / 4 + 1; i-- > 0;)

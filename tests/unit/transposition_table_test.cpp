@@ -206,7 +206,6 @@ TEST_F(TableTest, BehavesLikeTheOrderedMapForm) {
     std::vector<uint64_t> pool;
     for (uint64_t k = 0; k < 8; ++k) pool.push_back(k);  // includes key 0
     pool.push_back(UINT64_MAX);
-    pool.push_back(0x0e217c1e68e9f0ddull);  // filed outside the slots
     while (pool.size() < row.poolSize) pool.push_back(rng() >> (rng() % 2 ? 0 : 40));
     auto value = [&] {
       switch (rng() % 16) {
