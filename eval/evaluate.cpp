@@ -108,47 +108,43 @@ int32_t PawnShapeOf(const Bitboard* bb) {
 
 namespace {
 
-// pawnShape, if given, is PawnShapeOf(bb).
-inline int32_t Score(const Bitboard* bb, Color color, int32_t material, const int32_t* pawnShape) {
-  const bool negate = color & 1;
-  uint32_t score = uint32_t(material);
-  if (material >= -MaterialWindow && material <= MaterialWindow) {
-    attack_t w, b;
-    ComputeAttacks(bb, White, w);
-    ComputeAttacks(bb, Black, b);
+inline bool InWindow(int32_t material) {
+  return material >= -MaterialWindow && material <= MaterialWindow;
+}
 
-    auto mobility = [](int32_t factor, Bitboard ours, Bitboard theirs) {
-      return Term(factor, PopCount(ours) - PopCount(theirs));
-    };
-    const int32_t mob = int32_t(mobility(kingMobilityFactor, w.kingAttacks, b.kingAttacks) +
-                                mobility(queenMobilityFactor, w.queenAttacks, b.queenAttacks) +
-                                mobility(rookMobilityFactor, w.rookAttacks, b.rookAttacks) +
-                                mobility(bishopMobilityFactor, w.bishopAttacks, b.bishopAttacks) +
-                                mobility(knightMobilityFactor, w.knightAttacks, b.knightAttacks) +
-                                mobility(pawnMobilityFactor, w.pawnAttacks, b.pawnAttacks));
+inline int32_t Signed(uint32_t score, Color color) {
+  return int32_t((color & 1) ? 0u - score : score);
+}
 
-    const Bitboard whites = bb[WhiteBB], blacks = bb[BlackBB];
-    const int threats = PopCount(w.allAttacks & blacks) - PopCount(b.allAttacks & whites);
+// The score inside the material window, from both sides' attacks. The
+// weighted count differences are summed as a difference of sums (mod 2^32).
+inline int32_t ScoreFromSides(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
+                              const SideAttacks& w, const SideAttacks& b) {
+  const int32_t mob = int32_t(w.mobility - b.mobility);
 
-    const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
-    const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
-    const int shape = pawnShape ? *pawnShape : DoubledPlusIsolated(bp) - DoubledPlusIsolated(wp);
-    const int structure = shape + blocked;
+  const Bitboard whites = bb[WhiteBB], blacks = bb[BlackBB];
+  const int threats = PopCount(w.all & blacks) - PopCount(b.all & whites);
 
-    score += uint32_t(mob / 600) + uint32_t(threats) + Term(pawnStructureFactor, structure);
-  }
-  return int32_t(negate ? 0u - score : score);
+  const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
+  const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
+  const int structure = pawnShape + blocked;
+
+  const uint32_t score = uint32_t(material) + uint32_t(mob / 600) + uint32_t(threats) +
+                         Term(pawnStructureFactor, structure);
+  return Signed(score, color);
 }
 
 }  // namespace
 
 int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material) {
-  return Score(bb, color, material, nullptr);
+  if (!InWindow(material)) return Signed(uint32_t(material), color);
+  return ScoreFromSides(bb, color, material, PawnShapeOf(bb), SideOf<White>(bb), SideOf<Black>(bb));
 }
 
 int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t material,
                                    int32_t pawnShape) {
-  return Score(bb, color, material, &pawnShape);
+  if (!InWindow(material)) return Signed(uint32_t(material), color);
+  return ScoreFromSides(bb, color, material, pawnShape, SideOf<White>(bb), SideOf<Black>(bb));
 }
 
 void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side) {
@@ -157,23 +153,17 @@ void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side) {
 
 int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
                          Color keptColor, const SideAttacks& kept) {
-  const bool negate = color & 1;
-  uint32_t score = uint32_t(material);
-  if (material >= -MaterialWindow && material <= MaterialWindow) {
-    const SideAttacks fresh = keptColor == White ? SideOf<Black>(bb) : SideOf<White>(bb);
-    const SideAttacks& w = keptColor == White ? kept : fresh;
-    const SideAttacks& b = keptColor == White ? fresh : kept;
-    // The weighted count differences summed, as a difference of sums (mod 2^32).
-    const int32_t mob = int32_t(w.mobility - b.mobility);
+  if (!InWindow(material)) return Signed(uint32_t(material), color);
+  if (keptColor == White)
+    return ScoreFromSides(bb, color, material, pawnShape, kept, SideOf<Black>(bb));
+  return ScoreFromSides(bb, color, material, pawnShape, SideOf<White>(bb), kept);
+}
 
-    const Bitboard whites = bb[WhiteBB], blacks = bb[BlackBB];
-    const int threats = PopCount(w.all & blacks) - PopCount(b.all & whites);
-
-    const Bitboard wp = bb[WhitePawn], bp = bb[BlackPawn];
-    const int blocked = PopCount((bp >> 8) & whites) - PopCount((wp << 8) & blacks);
-    const int structure = pawnShape + blocked;
-
-    score += uint32_t(mob / 600) + uint32_t(threats) + Term(pawnStructureFactor, structure);
-  }
-  return int32_t(negate ? 0u - score : score);
+int32_t EvaluateKeepingSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
+                            Color keptColor, SideAttacks& kept, bool& keptReady) {
+  if (!InWindow(material)) return Signed(uint32_t(material), color);
+  const SideAttacks w = SideOf<White>(bb), b = SideOf<Black>(bb);
+  kept = keptColor == White ? w : b;
+  keptReady = true;
+  return ScoreFromSides(bb, color, material, pawnShape, w, b);
 }

@@ -38,3 +38,8 @@ void SideAttacksOf(const Bitboard* bb, Color c, SideAttacks& side);
 // them as they were.
 int32_t EvaluateWithSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
                          Color keptColor, const SideAttacks& kept);
+
+// EvaluateBitboardsWithTerms that also hands back keptColor's attacks, when
+// it computed them (inside the material window), and sets keptReady then.
+int32_t EvaluateKeepingSide(const Bitboard* bb, Color color, int32_t material, int32_t pawnShape,
+                            Color keptColor, SideAttacks& kept, bool& keptReady);

@@ -137,13 +137,18 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
   const bool childLeaf = ply + 1 >= selectiveDepth;
   const int32_t material = frontier || childLeaf ? MaterialOf(position.bitboards) : 0;
   const int32_t pawnShape = childLeaf ? PawnShapeOf(position.bitboards) : 0;
-  const int32_t futility =
-      frontier ? EvaluateBitboardsWithMaterial(position.bitboards, side, material) + FutilityMargin
-               : 0;
-  const int32_t lineEnd = frontier ? depth + 1 : depth;
-  int32_t lastScore = alpha;
+  // The frontier's own evaluation computes the attacks its quiet leaves keep.
   SideAttacks frame;
   bool frameReady = false;
+  int32_t futility = 0;
+  if (frontier) {
+    futility = childLeaf ? EvaluateKeepingSide(position.bitboards, side, material, pawnShape,
+                                               1 - side, frame, frameReady)
+                         : EvaluateBitboardsWithMaterial(position.bitboards, side, material);
+    futility += FutilityMargin;
+  }
+  const int32_t lineEnd = frontier ? depth + 1 : depth;
+  int32_t lastScore = alpha;
 
   for (int i = 0; i < list.nbMoves; ++i) {
     if (frontier && futility <= alpha) {
