@@ -313,6 +313,19 @@ void CheckPosition(Position& p, int& checked) {
       ASSERT_EQ(EvaluateWithSide(p.bitboards, c, MaterialOf(p.bitboards), PawnShapeOf(p.bitboards),
                                  k, side),
                 EvaluateBoard(p, c));
+      SideAttacks kept{};
+      bool ready = false;
+      ASSERT_EQ(EvaluateKeepingSide(p.bitboards, c, MaterialOf(p.bitboards),
+                                    PawnShapeOf(p.bitboards), k, kept, ready),
+                EvaluateBoard(p, c));
+      // Outside the material window no attacks are computed, so none are handed back.
+      const int32_t material = MaterialOf(p.bitboards);
+      ASSERT_EQ(ready, material >= -15000 && material <= 15000);
+      if (ready) {
+        ASSERT_EQ(kept.all, side.all);
+        ASSERT_EQ(kept.sliders, side.sliders);
+        ASSERT_EQ(kept.mobility, side.mobility);
+      }
     }
     attack_t fast;
     get_attacks(p, c, fast);
