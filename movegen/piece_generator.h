@@ -241,12 +241,16 @@ class PieceGenerator {
 
   static constexpr bool IsLastRank(Square to) { return Us == White ? to >= 56 : to < 8; }
 
-  void WritePawnMove(Square from, Square to, Move kind) {
-    if (IsLastRank(to)) {
-      for (int bits = 3; bits >= 0; --bits) Write(MakePromotion(from, to, bits), to);
-    } else {
+  // Promotions are rare: kept out of line so the common case inlines.
+  [[gnu::always_inline]] void WritePawnMove(Square from, Square to, Move kind) {
+    if (IsLastRank(to)) [[unlikely]]
+      WritePromotions(from, to);
+    else
       Write(MakeMove(from, to, kind), to);
-    }
+  }
+
+  [[gnu::noinline]] void WritePromotions(Square from, Square to) {
+    for (int bits = 3; bits >= 0; --bits) Write(MakePromotion(from, to, bits), to);
   }
 
   // With the only king on its home square and the rook in its corner, the
