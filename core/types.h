@@ -104,6 +104,13 @@ inline constexpr Move MakePromotion(Square from, Square to, int bits) {
   return MakeMove(from, to, Promotion | Move(bits) << 12);
 }
 
+// Scores built from unchecked weights can reach either end of the range;
+// negating one wraps in 32 bits, as the evaluation's sums do, instead of
+// overflowing.
+constexpr int32_t NegatedScore(int32_t v) {
+  return int32_t(0u - uint32_t(v));
+}
+
 // A fixed-capacity move list with one ordering score per move.
 struct list_t {
   int32_t nbMoves;

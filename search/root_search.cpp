@@ -115,7 +115,7 @@ void Search(Position& position, int32_t depth) {
 
     position.Play(m);
     ++nbCurrSearchProcessedNodes;
-    const int32_t score = -full_search(position, -beta, -alpha, 1, depth, row);
+    const int32_t score = NegatedScore(full_search(position, -beta, -alpha, 1, depth, row));
     position.Unplay(m);
 
     moves.scoreTable[i] = score <= alpha ? -WindowLimit : score >= beta ? beta : score;

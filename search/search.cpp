@@ -145,7 +145,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     futility = childLeaf ? EvaluateKeepingSide(position.bitboards, side, material, pawnShape,
                                                1 - side, frame, frameReady)
                          : EvaluateBitboardsWithMaterial(position.bitboards, side, material);
-    futility += FutilityMargin;
+    futility = int32_t(uint32_t(futility) + uint32_t(FutilityMargin));
   }
   const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
@@ -161,12 +161,12 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = -LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape, frame,
-                         frameReady);
+      score = NegatedScore(LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape,
+                                     frame, frameReady));
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
-      score = -full_search(position, -beta, -alpha, ply + 1, depth, childLine);
+      score = NegatedScore(full_search(position, -beta, -alpha, ply + 1, depth, childLine));
       position.Unplay(m);
     }
     lastScore = score;

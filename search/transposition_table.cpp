@@ -36,10 +36,6 @@ inline uint64_t Unmix(uint64_t h) {
 
 static_assert(InverseOf(MixMul) * MixMul == 1);
 
-inline int32_t Negated(int32_t v) {
-  return int32_t(0u - uint32_t(v));
-}
-
 }  // namespace
 
 // Linear probing with every run kept sorted by mixed key, largest first (so
@@ -307,8 +303,9 @@ void TranspositionTable::store(const Position* position, int32_t ply, int32_t de
   if (!position) return;
   const uint64_t key = position->state.key;
   // Values are kept from the side to move at even plies.
-  const TTElem elem = (ply & 1) ? TTElem{depth, Negated(score), Negated(beta), Negated(alpha)}
-                                : TTElem{depth, score, alpha, beta};
+  const TTElem elem =
+      (ply & 1) ? TTElem{depth, NegatedScore(score), NegatedScore(beta), NegatedScore(alpha)}
+                : TTElem{depth, score, alpha, beta};
   if (TTElem* existing = impl_->Lookup(key)) {
     if (existing->depth < depth) *existing = elem;
     return;
@@ -320,7 +317,7 @@ bool TranspositionTable::probe(uint64_t key, int32_t ply, int32_t depth, int32_t
   const TTElem* e = impl_->Lookup(key);
   if (!e || e->depth < depth) return false;
   ++nbHits;
-  score = (ply & 1) ? Negated(e->score) : e->score;
+  score = (ply & 1) ? NegatedScore(e->score) : e->score;
   return true;
 }
 

@@ -143,6 +143,20 @@ TEST_F(UciSearch, DeepeningEndsAtDepth62) {
   EXPECT_EQ(lines[62].rfind("bestmove ", 0), 0u);
 }
 
+// Weights far outside the listed ranges make scores that reach the ends of
+// the 32-bit range; the search still answers (and the sanitizer builds check
+// that nothing overflows on the way).
+TEST_F(UciSearch, ExtremeWeightsStillAnswer) {
+  for (const char* value : {"2147483647", "-2147483648", "2147483600", "1000000000"}) {
+    SCOPED_TRACE(value);
+    for (const char* name : {"Pawn structure", "Queen weight", "Pawn weight", "Rook mobility"})
+      engine.Send(std::string("setoption name ") + name + " value " + value);
+    std::vector<std::string> lines = Search(engine, "startpos moves e2e4 e7e5", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+  }
+}
+
 TEST_F(UciSearch, DebugTranscript) {
   engine.Send("debug on");
   std::vector<std::string> lines =
