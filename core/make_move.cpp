@@ -32,7 +32,6 @@ Square EnPassantVictimSquare(Piece mover, Square to) {
   return victim >= 0 && victim < 64 ? victim : NoSquare;
 }
 
-using move_effects::IsPawn;
 using move_effects::Rights;
 
 constexpr Bitboard Bit(Square s) {

@@ -69,10 +69,6 @@ inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to) {
   return rights & kRights.keptLeaving[moving][from] & kRights.keptArriving[to];
 }
 
-inline bool IsPawn(Piece p) {
-  return p == WhitePawn || p == BlackPawn;
-}
-
 // The en passant square after a move: the square a pawn passed over with a
 // step of two ranks (counted from the lower half, so a step back names one
 // too), otherwise none.

@@ -82,6 +82,13 @@ inline constexpr PieceType TypeOf(Piece p) {
 inline constexpr Piece MakePiece(Color c, PieceType t) {
   return 8 * c + t;
 }
+// NoPiece and the unused codes are neither.
+inline constexpr bool IsPawn(Piece p) {
+  return p == WhitePawn || p == BlackPawn;
+}
+inline constexpr bool IsKing(Piece p) {
+  return p == WhiteKing || p == BlackKing;
+}
 
 inline constexpr Move MakeMove(Square from, Square to, Move kind = NormalMove) {
   return Move(from) << 6 | Move(to) | kind;

@@ -87,7 +87,7 @@ int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* 
       score = EvaluateBitboardsWithTerms(bb, side, material, pawnShape);
   } else {
     const int32_t left = MaterialWithout(material, captured);
-    if (move_effects::IsPawn(moving) || move_effects::IsPawn(captured))
+    if (IsPawn(moving) || IsPawn(captured))
       score = EvaluateBitboardsWithMaterial(bb, side, left);
     else
       score = EvaluateBitboardsWithTerms(bb, side, left, pawnShape);

@@ -15,13 +15,6 @@ bool IsRank(char c) {
   return c >= '1' && c <= '8';
 }
 
-bool IsPawn(Piece p) {
-  return p == WhitePawn || p == BlackPawn;
-}
-bool IsKing(Piece p) {
-  return p == WhiteKing || p == BlackKing;
-}
-
 // The setters serve the self-test too, which expects a timed search to run
 // out by itself; the command loop has already stopped any search.
 void WaitForSearchEnd() {
