@@ -28,15 +28,17 @@ inline Bitboard PawnAttacksBB(Bitboard pawns, Color color) {
                         : ((pawns & ~FileHBB) >> 7) | ((pawns & ~FileABB) >> 9);
 }
 
-// The attack sets of one colour. Shared by get_attacks and the evaluation so
-// that the leaf evaluation inlines it. Sliders stop at the first occupied
-// square whatever its colour, so defended pieces count as attacked.
-inline void ComputeAttacks(const Bitboard* bb, Color color, attack_t& a) {
-  const Piece base = MakePiece(color & 1, 0);
+// The attack sets of one colour, known at compile time. Shared by
+// get_attacks and the evaluation so that the leaf evaluation inlines it.
+// Sliders stop at the first occupied square whatever its colour, so defended
+// pieces count as attacked.
+template <Color C>
+[[gnu::always_inline]] inline void ComputeAttacksOf(const Bitboard* bb, attack_t& a) {
+  constexpr Piece base = MakePiece(C, 0);
   const Bitboard occupied = ~bb[EmptyBB];
 
   a.reserved = 0;
-  a.pawnAttacks = PawnAttacksBB(bb[base + Pawn], color & 1);
+  a.pawnAttacks = PawnAttacksBB(bb[base + Pawn], C);
 
   Bitboard set = 0;
   for (Bitboard b = bb[base + Knight]; b;) set |= StepAttacksBB[base + Knight][PopLsb(b)];
@@ -62,8 +64,4 @@ inline void ComputeAttacks(const Bitboard* bb, Color color, attack_t& a) {
 
   a.allAttacks = a.pawnAttacks | a.knightAttacks | a.kingAttacks | a.bishopAttacks | a.rookAttacks |
                  a.queenAttacks;
-}
-
-inline void ComputeAttacks(const Board& board, Color color, attack_t& a) {
-  ComputeAttacks(board.bitboards, color, a);
 }

@@ -14,6 +14,25 @@ inline uint32_t Term(int32_t weight, int count) {
   return uint32_t(weight) * uint32_t(count);
 }
 
+// The material weight of a piece type; 0 for the codes that name none.
+inline int32_t WeightOf(PieceType t) {
+  switch (t) {
+    case Pawn:
+      return pawnWeight;
+    case Knight:
+      return knightWeight;
+    case Bishop:
+      return bishopWeight;
+    case Rook:
+      return rookWeight;
+    case Queen:
+      return queenWeight;
+    case King:
+      return KingValue;
+  }
+  return 0;
+}
+
 // One bit per file (bit f = file f) holding at least one of the pawns.
 inline uint32_t OccupiedFiles(Bitboard pawns) {
   pawns |= pawns >> 32;
@@ -31,31 +50,20 @@ inline int DoubledPlusIsolated(Bitboard pawns) {
   return PopCount(pawns) - PopCount(files) + PopCount(pawns & isolatedFiles);
 }
 
-// ComputeAttacks written out for one colour known at compile time, keeping
-// only what the score needs.
+// One colour's attacks reduced to what the score needs.
 template <Color C>
 [[gnu::always_inline]] inline SideAttacks SideOf(const Bitboard* bb) {
-  constexpr Piece base = MakePiece(C, 0);
-  const Bitboard occupied = ~bb[EmptyBB];
-  const Bitboard pawns = PawnAttacksBB(bb[base + Pawn], C);
-  Bitboard knights = 0;
-  for (Bitboard b = bb[base + Knight]; b;) knights |= StepAttacksBB[base + Knight][PopLsb(b)];
-  const Bitboard kingBB = bb[base + King];
-  const Bitboard king = kingBB ? StepAttacksBB[base + King][Lsb(kingBB)] : 0;
-  Bitboard bishops = 0, rooks = 0, queens = 0;
-  for (Bitboard b = bb[base + Bishop]; b;) bishops |= BishopAttacks(PopLsb(b), occupied);
-  for (Bitboard b = bb[base + Rook]; b;) rooks |= RookAttacks(PopLsb(b), occupied);
-  for (Bitboard b = bb[base + Queen]; b;) {
-    const Square s = PopLsb(b);
-    queens |= BishopAttacks(s, occupied) | RookAttacks(s, occupied);
-  }
+  attack_t a;
+  ComputeAttacksOf<C>(bb, a);
   SideAttacks s;
-  s.sliders = bishops | rooks | queens;
-  s.all = pawns | knights | king | s.sliders;
-  s.mobility =
-      Term(kingMobilityFactor, PopCount(king)) + Term(queenMobilityFactor, PopCount(queens)) +
-      Term(rookMobilityFactor, PopCount(rooks)) + Term(bishopMobilityFactor, PopCount(bishops)) +
-      Term(knightMobilityFactor, PopCount(knights)) + Term(pawnMobilityFactor, PopCount(pawns));
+  s.sliders = a.bishopAttacks | a.rookAttacks | a.queenAttacks;
+  s.all = a.allAttacks;
+  s.mobility = Term(kingMobilityFactor, PopCount(a.kingAttacks)) +
+               Term(queenMobilityFactor, PopCount(a.queenAttacks)) +
+               Term(rookMobilityFactor, PopCount(a.rookAttacks)) +
+               Term(bishopMobilityFactor, PopCount(a.bishopAttacks)) +
+               Term(knightMobilityFactor, PopCount(a.knightAttacks)) +
+               Term(pawnMobilityFactor, PopCount(a.pawnAttacks));
   return s;
 }
 
@@ -66,34 +74,14 @@ int32_t EvaluateBoard(Board& board, Color color) {
 }
 
 int32_t MaterialOf(const Bitboard* bb) {
-  auto diff = [bb](PieceType t) { return PopCount(bb[t]) - PopCount(bb[8 + t]); };
-  return int32_t(Term(KingValue, diff(King)) + Term(queenWeight, diff(Queen)) +
-                 Term(rookWeight, diff(Rook)) + Term(bishopWeight, diff(Bishop)) +
-                 Term(knightWeight, diff(Knight)) + Term(pawnWeight, diff(Pawn)));
+  auto term = [bb](PieceType t) {
+    return Term(WeightOf(t), PopCount(bb[t]) - PopCount(bb[8 + t]));
+  };
+  return int32_t(term(King) + term(Queen) + term(Rook) + term(Bishop) + term(Knight) + term(Pawn));
 }
 
 int32_t MaterialWithout(int32_t material, Piece taken) {
-  uint32_t weight = 0;
-  switch (TypeOf(taken)) {
-    case Pawn:
-      weight = uint32_t(pawnWeight);
-      break;
-    case Knight:
-      weight = uint32_t(knightWeight);
-      break;
-    case Bishop:
-      weight = uint32_t(bishopWeight);
-      break;
-    case Rook:
-      weight = uint32_t(rookWeight);
-      break;
-    case Queen:
-      weight = uint32_t(queenWeight);
-      break;
-    case King:
-      weight = uint32_t(KingValue);
-      break;
-  }
+  const uint32_t weight = uint32_t(WeightOf(TypeOf(taken)));
   return int32_t(ColorOf(taken) == White ? uint32_t(material) - weight
                                          : uint32_t(material) + weight);
 }
@@ -137,8 +125,8 @@ inline int32_t ScoreFromSides(const Bitboard* bb, Color color, int32_t material,
 }  // namespace
 
 int32_t EvaluateBitboardsWithMaterial(const Bitboard* bb, Color color, int32_t material) {
-  if (!InWindow(material)) return Signed(uint32_t(material), color);
-  return ScoreFromSides(bb, color, material, PawnShapeOf(bb), SideOf<White>(bb), SideOf<Black>(bb));
+  // Outside the window the pawn shape is not read.
+  return EvaluateBitboardsWithTerms(bb, color, material, InWindow(material) ? PawnShapeOf(bb) : 0);
 }
 
 int32_t EvaluateBitboardsWithTerms(const Bitboard* bb, Color color, int32_t material,
