@@ -135,16 +135,16 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
 
   const bool frontier = ply == depth - 1;
   const bool childLeaf = ply + 1 >= selectiveDepth;
-  const int32_t material = frontier || childLeaf ? MaterialOf(position.bitboards) : 0;
-  const int32_t pawnShape = childLeaf ? PawnShapeOf(position.bitboards) : 0;
+  const bool terms = frontier || childLeaf;
+  const int32_t material = terms ? MaterialOf(position.bitboards) : 0;
+  const int32_t pawnShape = terms ? PawnShapeOf(position.bitboards) : 0;
   // The frontier's own evaluation computes the attacks its quiet leaves keep.
   SideAttacks frame;
   bool frameReady = false;
   int32_t futility = 0;
   if (frontier) {
-    futility = childLeaf ? EvaluateKeepingSide(position.bitboards, side, material, pawnShape,
-                                               1 - side, frame, frameReady)
-                         : EvaluateBitboardsWithMaterial(position.bitboards, side, material);
+    futility = EvaluateKeepingSide(position.bitboards, side, material, pawnShape, 1 - side, frame,
+                                   frameReady);
     futility = int32_t(uint32_t(futility) + uint32_t(FutilityMargin));
   }
   const int32_t lineEnd = frontier ? depth + 1 : depth;
