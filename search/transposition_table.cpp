@@ -1,9 +1,9 @@
 #include "search/transposition_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "core/output.h"
 
@@ -90,13 +90,20 @@ struct TranspositionTable::Impl {
     return size_t((unsigned __int128)~h * homes >> 64);
   }
 
+  // The slot holding h, or the one it would take: the first of its run from
+  // its home that is not larger.
+  size_t SlotOf(uint64_t h) const {
+    size_t i = Home(h);
+    while (slots[i].hash > h) ++i;
+    return i;
+  }
+
   TTElem* Lookup(uint64_t key) {
     if (heapActive && heapSize != 0 && key < heap[0]) return nullptr;
     const uint64_t h = Mix(key);
     if (h == Empty) return hasZero ? &zeroElem : nullptr;
-    Slot* s = slots + Home(h);
-    while (s->hash > h) ++s;
-    return s->hash == h ? &s->elem : nullptr;
+    Slot& s = slots[SlotOf(h)];
+    return s.hash == h ? &s.elem : nullptr;
   }
 
   static size_t MaxUsed(size_t slots) { return slots / 5 * 4 + slots % 5 * 4 / 5; }
@@ -110,32 +117,31 @@ struct TranspositionTable::Impl {
   // Extra slots past the homes, the empty last one included.
   static size_t OverflowFor(size_t total) { return 1 + (total / 64 < 64 ? total / 64 : 64); }
 
-  // Moves every entry into a fresh array of total slots, overflow of them
-  // past the homes; more overflow is taken if the last run needs it.
-  bool Rebuild(size_t total, size_t overflow) {
-    for (;;) {
-      if (total > SIZE_MAX / sizeof(Slot)) return false;
+  // Copies every entry, in order, into fresh slots laid out for the given
+  // homes; false if a run would take the last slot.
+  bool SpreadInto(Slot* fresh, size_t total, size_t homes) const {
+    size_t next = 0;
+    for (size_t i = 0; i < slotCount; ++i) {
+      if (slots[i].hash == Empty) continue;
+      const size_t at = std::max(HomeIn(slots[i].hash, homes), next);
+      if (at + 1 >= total) return false;
+      fresh[at] = slots[i];
+      next = at + 1;
+    }
+    return true;
+  }
+
+  // Moves every entry into a fresh array of homes plus overflow slots; the
+  // overflow doubles for as long as the last run needs more.
+  bool Rebuild(size_t homes, size_t overflow) {
+    for (;; overflow *= 2) {
+      constexpr size_t most = SIZE_MAX / sizeof(Slot);
+      if (overflow > most || homes > most - overflow) return false;
+      const size_t total = homes + overflow;
       Slot* fresh = static_cast<Slot*>(std::calloc(total, sizeof(Slot)));
       if (!fresh) return false;
-      const size_t homes = total - overflow;
-      size_t next = 0;
-      bool fits = true;
-      for (size_t i = 0; i < slotCount && fits; ++i) {
-        if (slots[i].hash == Empty) continue;
-        size_t at = HomeIn(slots[i].hash, homes);
-        if (at < next) at = next;
-        if (at + 1 >= total) {
-          fits = false;
-          break;
-        }
-        fresh[at] = slots[i];
-        next = at + 1;
-      }
-      if (!fits) {
+      if (!SpreadInto(fresh, total, homes)) {
         std::free(fresh);
-        if (overflow > SIZE_MAX / 4) return false;
-        total += overflow;
-        overflow *= 2;
         continue;
       }
       if (slotCount) std::free(slots);
@@ -153,15 +159,15 @@ struct TranspositionTable::Impl {
     size_t bound = SlotsFor(capacity);
     if (target > bound && bound >= needed) target = bound;
     if (target < needed) target = needed;
-    return Rebuild(target, OverflowFor(target));
+    const size_t overflow = OverflowFor(target);
+    return Rebuild(target - overflow, overflow);
   }
 
   // Places a mixed key known to be absent, in order: the larger residents of
   // its run move up one slot.
   bool Place(const Slot& slot) {
     for (;;) {
-      size_t i = Home(slot.hash);
-      while (slots[i].hash > slot.hash) ++i;
+      const size_t i = SlotOf(slot.hash);
       size_t j = i;
       while (slots[j].hash != Empty) ++j;
       if (j + 1 < slotCount) {
@@ -170,8 +176,7 @@ struct TranspositionTable::Impl {
         return true;
       }
       // The run would take the last slot: widen the overflow.
-      const size_t overflow = slotCount - homeCount;
-      if (overflow > SIZE_MAX / 4 || !Rebuild(homeCount + 2 * overflow, 2 * overflow)) return false;
+      if (!Rebuild(homeCount, 2 * (slotCount - homeCount))) return false;
     }
   }
 
@@ -198,8 +203,7 @@ struct TranspositionTable::Impl {
       hasZero = false;
       return;
     }
-    size_t i = Home(h);
-    while (slots[i].hash > h) ++i;
+    const size_t i = SlotOf(h);
     if (slots[i].hash != h) return;
     // Pull the rest of the run one step back while that keeps each at or
     // after its home; later residents have homes no earlier.
@@ -211,6 +215,7 @@ struct TranspositionTable::Impl {
     slots[j - 1].hash = Empty;
     --used;
   }
+
   // ---- 4-ary min-heap of keys ----
 
   void SiftDown(size_t i) {
