@@ -57,6 +57,8 @@ int GenerateLegal(Position& position, Move* buffer, MoveRank* ranks, const MoveK
 
 LegalMoveStream::LegalMoveStream(Position& position, list_t& list) : list_(list) {
   list.nbMoves = 0;
+  // From 50 plies without a capture or pawn move the game is over for every
+  // caller.
   if (position.state.halfmoveClock > 49) return;
   keyRanks_ = &CurrentMoveKeyRanks();
   int n = 0;
@@ -75,19 +77,8 @@ void LegalMoveStream::PlaceUpTo(int i) {
   placed_ = PlaceFewByRank(buffer_, ranks_, list_.nbMoves, present_, placed_, i, *keyRanks_, list_);
 }
 
+// The stream, ordered to its end.
 void GetLegalMoves(Position& position, list_t& list) {
-  list.nbMoves = 0;
-  // From 50 plies without a capture or pawn move the game is over for every
-  // caller.
-  if (position.state.halfmoveClock > 49) return;
-  const MoveKeyRanks& keyRanks = CurrentMoveKeyRanks();
-  Move buffer[LegalMoveStream::BufferSize];
-  MoveRank ranks[LegalMoveStream::BufferSize];
-  int n = 0;
-  uint64_t present = 0;
-  if (position.state.sideToMove == White)
-    n = GenerateLegal<White>(position, buffer, ranks, keyRanks, present);
-  else if (position.state.sideToMove == Black)
-    n = GenerateLegal<Black>(position, buffer, ranks, keyRanks, present);
-  PlaceByRank(buffer, ranks, n, present, keyRanks, list);
+  LegalMoveStream stream(position, list);
+  stream.Need(list.nbMoves - 1);
 }
