@@ -13,10 +13,6 @@
 
 namespace {
 
-bool StillThinking() {
-  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
-}
-
 // Runs the iterations the session's limit allows; returns the depth of the
 // next iteration, so that depth - 1 iterations were started.
 int32_t Deepen(const SearchSession& s) {
@@ -104,8 +100,7 @@ void Thread::BrainMainThreadLoop() {
     int32_t next = 1;
     if (StillThinking()) next = Deepen(session);
 
-    int32_t expected = BrainThinking;
-    brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
+    EndThinking();
     watch.Reset();
 
     // Nothing published although the root has a move: the search was ended

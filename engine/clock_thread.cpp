@@ -13,8 +13,7 @@ void Sleep(int ms) {
 
 // Still the search this thread looked at: thinking, and no newer one launched.
 bool StillTiming(uint64_t number) {
-  return brainStatus.load(std::memory_order_acquire) == BrainThinking &&
-         SessionsStarted() == number;
+  return StillThinking() && SessionsStarted() == number;
 }
 
 }  // namespace

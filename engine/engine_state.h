@@ -22,6 +22,16 @@ constexpr int32_t ModeNodes = 4;
 extern std::atomic<int32_t> brainStatus;
 extern std::atomic<bool> debugMode;
 
+inline bool StillThinking() {
+  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
+}
+
+// Ends a running search; a quit asked for meanwhile stays.
+inline void EndThinking() {
+  int32_t expected = BrainThinking;
+  brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
+}
+
 extern int32_t brainMode;
 extern int32_t depthLevel;
 extern uint64_t nodeMaxNumber;

@@ -43,9 +43,7 @@ void MarkSessionAnswered(uint64_t number) {
 
 void EndSessionIfCurrent(uint64_t number) {
   std::lock_guard<std::mutex> lock(sessionMutex);
-  if (current.number != number) return;
-  int32_t expected = BrainThinking;
-  brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
+  if (current.number == number) EndThinking();
 }
 
 bool SearchInProgress() {
@@ -55,8 +53,7 @@ bool SearchInProgress() {
 
 void StopSearchAndWait() {
   if (!SearchInProgress()) return;
-  int32_t expected = BrainThinking;
-  brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
+  EndThinking();
   watch.Reset();
   while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -13,10 +13,6 @@ uint64_t nbCurrSearchProcessedNodes = 0;
 
 namespace {
 
-inline bool StillThinking() {
-  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
-}
-
 // Lines end at the first NoMove and nothing past it is ever read, so a copy
 // may stop there; last bounds it where an unterminated line would end.
 inline void CopyLine(Move* to, const Move* from, int32_t first, int32_t last) {
