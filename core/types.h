@@ -136,3 +136,9 @@ std::string move_to_string(Move m);
 
 // "e4" for 28.
 std::string square_to_string(Square s);
+
+// 28 for 'e', '4'; NoSquare for letters that name no square.
+inline constexpr Square SquareFromText(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return NoSquare;
+  return 8 * (rank - '1') + (file - 'a');
+}

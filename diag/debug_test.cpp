@@ -53,10 +53,6 @@ std::string ExpectedTextOf(const std::string& stored) {
   return colon == std::string::npos ? std::string() : stored.substr(colon + 1);
 }
 
-bool IsSquareText(char file, char rank) {
-  return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8';
-}
-
 // "e2e4" as a plain move; a fifth letter n, b, r or q makes it a promotion.
 // Words that name no two squares are skipped.
 void ReadExpectedMoves(const std::string& text, list_t& list) {
@@ -64,10 +60,9 @@ void ReadExpectedMoves(const std::string& text, list_t& list) {
   std::istringstream words(text);
   std::string word;
   while (words >> word) {
-    if (word.size() < 4 || !IsSquareText(word[0], word[1]) || !IsSquareText(word[2], word[3]))
-      continue;
-    Square from = (word[0] - 'a') + 8 * (word[1] - '1');
-    Square to = (word[2] - 'a') + 8 * (word[3] - '1');
+    if (word.size() < 4) continue;
+    const Square from = SquareFromText(word[0], word[1]), to = SquareFromText(word[2], word[3]);
+    if (from == NoSquare || to == NoSquare) continue;
     size_t promotion = word.size() == 5 ? std::string("nbrq").find(word[4]) : std::string::npos;
     AppendMove(list, promotion == std::string::npos ? MakeMove(from, to)
                                                     : MakePromotion(from, to, int(promotion)));

@@ -8,13 +8,6 @@
 
 namespace {
 
-bool IsFile(char c) {
-  return c >= 'a' && c <= 'h';
-}
-bool IsRank(char c) {
-  return c >= '1' && c <= '8';
-}
-
 // The setters serve the self-test too, which expects a timed search to run
 // out by itself; the command loop has already stopped any search.
 void WaitForSearchEnd() {
@@ -30,11 +23,9 @@ void ResetTo(const std::string& fen) {
 }  // namespace
 
 Move MoveFromText(const Position& position, const std::string& word) {
-  if (word.size() < 4 || !IsFile(word[0]) || !IsRank(word[1]) || !IsFile(word[2]) ||
-      !IsRank(word[3]))
-    return 0;
-  const Square from = 8 * (word[1] - '1') + (word[0] - 'a');
-  const Square to = 8 * (word[3] - '1') + (word[2] - 'a');
+  if (word.size() < 4) return 0;
+  const Square from = SquareFromText(word[0], word[1]), to = SquareFromText(word[2], word[3]);
+  if (from == NoSquare || to == NoSquare) return 0;
   const Piece piece = position.squares[from];
 
   if (IsPawn(piece) && word[0] != word[2] && (position.bitboards[EmptyBB] & SquareBB[to]))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,12 @@ TEST_F(Primitives, MoveTexts) {
   EXPECT_EQ(square_to_string(A1), "a1");
   EXPECT_EQ(square_to_string(H8), "h8");
   EXPECT_EQ(square_to_string(E4), "e4");
+  for (Square s = 0; s < 64; ++s) {
+    const std::string text = square_to_string(s);
+    EXPECT_EQ(SquareFromText(text[0], text[1]), s) << text;
+  }
+  for (const char* bad : {"i1", "`1", "a0", "a9", "A1", "1a"})
+    EXPECT_EQ(SquareFromText(bad[0], bad[1]), NoSquare) << bad;
 }
 
 TEST_F(Primitives, MoveListNeverOverflows) {
