@@ -19,13 +19,9 @@ void Board::SetPiece(Piece piece, Square square) {
 
 bool Board::IsCheckOnSquare(Square s, Color c) const {
   if (s < 0 || s > 63) return false;
-  if (StepAttacksBB[MakePiece(1 - c, Pawn)][s] & bitboards[MakePiece(c, Pawn)]) return true;
-  if (StepAttacksBB[MakePiece(c, Knight)][s] & bitboards[MakePiece(c, Knight)]) return true;
-  if (StepAttacksBB[MakePiece(c, King)][s] & bitboards[MakePiece(c, King)]) return true;
-  Bitboard occupied = bitboards[OccupiedBB];
-  Bitboard queens = bitboards[MakePiece(c, Queen)];
-  if (BishopAttacks(s, occupied) & (bitboards[MakePiece(c, Bishop)] | queens)) return true;
-  return RookAttacks(s, occupied) & (bitboards[MakePiece(c, Rook)] | queens);
+  const Bitboard occupied = bitboards[OccupiedBB];
+  return (c & 1 ? AttackersOf<Black>(*this, s, occupied)
+                : AttackersOf<White>(*this, s, occupied)) != 0;
 }
 
 namespace {

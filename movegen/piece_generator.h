@@ -27,18 +27,6 @@ inline bool KingSafeAfter(Position& position, Move m, Color us) {
   return safe;
 }
 
-// Squares from which pieces of colour c attack s, given the occupancy.
-template <Color C>
-inline Bitboard AttackersOf(const Board& board, Square s, Bitboard occupied) {
-  const Bitboard* bb = board.bitboards;
-  Bitboard queens = bb[MakePiece(C, Queen)];
-  return (StepAttacksBB[MakePiece(1 - C, Pawn)][s] & bb[MakePiece(C, Pawn)]) |
-         (StepAttacksBB[WhiteKnight][s] & bb[MakePiece(C, Knight)]) |
-         (StepAttacksBB[WhiteKing][s] & bb[MakePiece(C, King)]) |
-         (BishopAttacks(s, occupied) & (bb[MakePiece(C, Bishop)] | queens)) |
-         (RookAttacks(s, occupied) & (bb[MakePiece(C, Rook)] | queens));
-}
-
 template <Color Us, bool Legal>
 class PieceGenerator {
  public:
