@@ -93,10 +93,6 @@ bool SameBoard(const Board& a, const Board& b) {
          std::equal(std::begin(a.bitboards), std::end(a.bitboards), std::begin(b.bitboards));
 }
 
-void EndRunningSearch() {
-  if (SearchInProgress()) StopSearchAndWait();
-}
-
 // Prompts for a duration. Without a readable number the section ends as on a
 // wrong test number and the command input stays failed; negative values count
 // as 0 and values past the maximum as the maximum.
@@ -115,13 +111,13 @@ bool ReadDuration(int& durationMs) {
 // the search; whatever still runs after the grace period is stopped, and the
 // move is read only once the search has answered, so no two searches overlap.
 Move SearchFor(const std::string& fen, int durationMs) {
-  EndRunningSearch();
+  StopSearchAndWait();
   SetPosition(fen);
   brainMode = ModeMoveTime;
   thinkDelay = uint64_t(durationMs);
   Start();
   std::this_thread::sleep_for(std::chrono::milliseconds(durationMs + 500));
-  EndRunningSearch();
+  StopSearchAndWait();
   return bestMove;
 }
 
@@ -264,7 +260,7 @@ void TestPlayUnplayMoves(DebugTest& test, const TestTable& table) {
 void TestSearch() {
   WriteLine("Starting Search test");
   SetOption("Search Algorithm", "PVSZWS");
-  EndRunningSearch();
+  StopSearchAndWait();
   SetStartPosition();
   currentPosition.DebugDisplay();
   depthLevel = 5;
