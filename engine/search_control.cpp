@@ -57,3 +57,7 @@ void StopSearchAndWait() {
   watch.Reset();
   while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+void WaitForSearchEnd() {
+  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}

@@ -8,3 +8,6 @@ bool SearchInProgress();
 
 // Ends the running search, if any, and returns once its "bestmove" is written.
 void StopSearchAndWait();
+
+// Returns once the running search, if any, has ended by itself and answered.
+void WaitForSearchEnd();

@@ -1,8 +1,6 @@
 #include "uci/options.h"
 
-#include <chrono>
 #include <climits>
-#include <thread>
 
 #include "core/output.h"
 #include "engine/engine_state.h"
@@ -115,7 +113,7 @@ void SetOption(std::string name, std::string value) {
     return;
   }
   // A search reads the weights and owns the table; never change them under it.
-  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitForSearchEnd();
   row->apply(value);
   if (debugMode) WriteLine("option [" + name + "] = " + value);
 }

@@ -1,20 +1,13 @@
 #include "uci/position_command.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/search_control.h"
 #include "search/transposition_table.h"
 
 namespace {
 
-// The setters serve the self-test too, which expects a timed search to run
-// out by itself; the command loop has already stopped any search.
-void WaitForSearchEnd() {
-  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 void ResetTo(const std::string& fen) {
+  // The setters serve the self-test too, which expects a timed search to run
+  // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
   TTable.clear();
   currentPosition.SetFromFEN(fen);
