@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <climits>
 
+#include "core/decimal.h"
 #include "core/position.h"
 #include "core/position_key.h"
 
@@ -19,26 +19,14 @@ class FenReader {
   // A decimal integer after optional blanks and sign; false when none is there.
   // Values are held within +-1e9 so that counting plies on them cannot overflow.
   bool ReadInt(int32_t& value) {
-    while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
-    size_t p = pos_;
-    bool negative = false;
-    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
-    if (p >= text_.size() || text_[p] < '0' || text_[p] > '9') return false;
     int64_t v = 0;
-    while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') {
-      v = std::min<int64_t>(v * 10 + (text_[p] - '0'), kLimit);
-      ++p;
-    }
-    pos_ = p;
-    value = int32_t(negative ? -v : v);
+    if (!ReadDecimal(text_, pos_, kLimit, v)) return false;
+    value = int32_t(v);
     return true;
   }
 
  private:
   static constexpr int64_t kLimit = 1000000000;
-  static bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  }
   const std::string& text_;
   size_t pos_ = 0;
 };

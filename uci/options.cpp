@@ -1,7 +1,9 @@
 #include "uci/options.h"
 
+#include <algorithm>
 #include <climits>
 
+#include "core/decimal.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
@@ -81,18 +83,10 @@ const OptionRow* FindOption(const std::string& name) {
 }  // namespace
 
 int32_t OptionInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  size_t pos = 0;
   int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  return int32_t(value);
+  ReadDecimal(text, pos, int64_t(INT32_MAX) + 1, value);
+  return int32_t(std::min<int64_t>(value, INT32_MAX));
 }
 
 void WriteOptionLines(std::string& text) {
