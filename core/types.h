@@ -142,3 +142,20 @@ inline constexpr Square SquareFromText(char file, char rank) {
   if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return NoSquare;
   return 8 * (rank - '1') + (file - 'a');
 }
+
+// The promotion bits of a move word's fifth letter: 0..3 for n, b, r, q;
+// -1 for any other letter.
+inline constexpr int PromotionBitsFromLetter(char letter) {
+  switch (letter) {
+    case 'n':
+      return 0;
+    case 'b':
+      return 1;
+    case 'r':
+      return 2;
+    case 'q':
+      return 3;
+    default:
+      return -1;
+  }
+}

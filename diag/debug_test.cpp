@@ -63,9 +63,8 @@ void ReadExpectedMoves(const std::string& text, list_t& list) {
     if (word.size() < 4) continue;
     const Square from = SquareFromText(word[0], word[1]), to = SquareFromText(word[2], word[3]);
     if (from == NoSquare || to == NoSquare) continue;
-    size_t promotion = word.size() == 5 ? std::string("nbrq").find(word[4]) : std::string::npos;
-    AppendMove(list, promotion == std::string::npos ? MakeMove(from, to)
-                                                    : MakePromotion(from, to, int(promotion)));
+    const int promotion = word.size() == 5 ? PromotionBitsFromLetter(word[4]) : -1;
+    AppendMove(list, promotion < 0 ? MakeMove(from, to) : MakePromotion(from, to, promotion));
   }
 }
 

@@ -25,21 +25,8 @@ Move MoveFromText(const Position& position, const std::string& word) {
     return MakeMove(from, to, EnPassant);
   if (IsKing(piece) && word[0] == 'e' && (word[2] == 'c' || word[2] == 'g'))
     return MakeMove(from, to, Castling);
-  if (word.size() == 5) {
-    switch (word[4]) {
-      case 'n':
-        return MakePromotion(from, to, 0);
-      case 'b':
-        return MakePromotion(from, to, 1);
-      case 'r':
-        return MakePromotion(from, to, 2);
-      case 'q':
-        return MakePromotion(from, to, 3);
-      default:
-        break;
-    }
-  }
-  return MakeMove(from, to);
+  const int promotion = word.size() == 5 ? PromotionBitsFromLetter(word[4]) : -1;
+  return promotion < 0 ? MakeMove(from, to) : MakePromotion(from, to, promotion);
 }
 
 void PositionCommand(std::istringstream& words) {

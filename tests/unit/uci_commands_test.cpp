@@ -77,6 +77,8 @@ TEST_F(UciCommandTest, PositionCommandReadsMovesFromText) {
        {{"d1", WhiteKing}, {"a1", WhiteRook}}},
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8q", 1, {{"e8", WhiteQueen}}},
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8n", 1, {{"e8", WhiteKnight}}},
+      {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8b", 1, {{"e8", WhiteBishop}}},
+      {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8r", 1, {{"e8", WhiteRook}}},
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8Q", 1, {{"e8", WhitePawn}}},
       // A pawn taking onto an occupied square with a promotion letter promotes.
       {"fen 2r5/3P4/8/8/8/8/8/k6K w - - 0 1 moves d7c8q", 1, {{"c8", WhiteQueen}, {"d7", NoPiece}}},
