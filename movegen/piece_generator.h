@@ -299,12 +299,20 @@ class PieceGenerator {
   Square kingSquare_ = NoSquare;
 };
 
-// Appends the moves that generate(PieceGenerator&) produces; a full list
-// drops moves instead of being written past its end.
-template <Color Us, typename Generate>
+// Appends the moves that generate(PieceGenerator&) produces for the side to
+// move (none for a side code that is no colour); a full list drops moves
+// instead of being written past its end.
+template <typename Generate>
 void AppendPieceMoves(Position& position, list_t& list, Generate generate) {
   Move buffer[MaxPieceMoves];
-  PieceGenerator<Us, false> generator(position, buffer);
-  generate(generator);
-  for (int i = 0; i < generator.Count(); ++i) AppendMove(list, buffer[i]);
+  int count = 0;
+  auto run = [&](auto&& generator) {
+    generate(generator);
+    count = generator.Count();
+  };
+  if (position.state.sideToMove == White)
+    run(PieceGenerator<White, false>(position, buffer));
+  else if (position.state.sideToMove == Black)
+    run(PieceGenerator<Black, false>(position, buffer));
+  for (int i = 0; i < count; ++i) AppendMove(list, buffer[i]);
 }

@@ -8,8 +8,5 @@ void GetPossibleMoves(Position& position, Square square, list_t& list) {
   const Color us = position.state.sideToMove;
   const Piece piece = position.squares[square];
   if (piece == NoPiece || (us != White && us != Black) || ColorOf(piece) != us) return;
-  if (us == White)
-    AppendPieceMoves<White>(position, list, [&](auto& g) { g.PieceMoves(square); });
-  else
-    AppendPieceMoves<Black>(position, list, [&](auto& g) { g.PieceMoves(square); });
+  AppendPieceMoves(position, list, [&](auto& g) { g.PieceMoves(square); });
 }

@@ -5,16 +5,10 @@
 
 void GetPossibleBishopMoves(Position& position, Square square, list_t& list) {
   if (square < 0 || square > 63) return;
-  if (position.state.sideToMove == White)
-    AppendPieceMoves<White>(position, list, [&](auto& g) { g.BishopMoves(square); });
-  else if (position.state.sideToMove == Black)
-    AppendPieceMoves<Black>(position, list, [&](auto& g) { g.BishopMoves(square); });
+  AppendPieceMoves(position, list, [&](auto& g) { g.BishopMoves(square); });
 }
 
 void GetPossibleRookMoves(Position& position, Square square, list_t& list) {
   if (square < 0 || square > 63) return;
-  if (position.state.sideToMove == White)
-    AppendPieceMoves<White>(position, list, [&](auto& g) { g.RookMoves(square); });
-  else if (position.state.sideToMove == Black)
-    AppendPieceMoves<Black>(position, list, [&](auto& g) { g.RookMoves(square); });
+  AppendPieceMoves(position, list, [&](auto& g) { g.RookMoves(square); });
 }
