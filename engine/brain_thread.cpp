@@ -1,11 +1,10 @@
 #include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 
 #include "core/output.h"
 #include "engine/engine_state.h"
-#include "engine/search_session.h"
+#include "engine/search_control.h"
 #include "engine/threads.h"
 #include "search/root_search.h"
 #include "search/search_results.h"
@@ -13,35 +12,40 @@
 
 namespace {
 
+bool TimeLeft(const SearchSession& s) {
+  return std::chrono::steady_clock::now() < s.deadline;
+}
+
 // Runs the iterations the session's limit allows; returns the depth of the
-// next iteration, so that depth - 1 iterations were started.
-int32_t Deepen(const SearchSession& s) {
+// next iteration, so that depth - 1 iterations were started. Depth and node
+// limits are tested between iterations only, so their node counts are fixed.
+int32_t Deepen(const SearchSession& s, const SearchRun& run) {
   int32_t d = 1;
+  const auto iterate = [&] {
+    Search(currentPosition, d++, run);
+    if (d == 2) MarkFirstIterationDone(s.number);
+  };
+  const auto thinking = [&] { return !run.stop->Raised() && d <= MaxSearchDepth; };
   switch (s.mode) {
     case ModeDepth:
       if (s.depthLevel < 1) break;
-      do {
-        Search(currentPosition, d++);
-      } while (StillThinking() && d <= s.depthLevel && d <= MaxSearchDepth);
+      do iterate();
+      while (thinking() && d <= s.depthLevel);
       break;
     case ModeMoveTime:
     case ModeClock:
       do {
-        Search(currentPosition, d++);
+        iterate();
         // A forced answer or a found mate needs no more time.
         if (!s.analyseMode && (moves.nbMoves == 1 || bestScore > MateThreshold)) break;
-      } while (StillThinking() && d <= MaxSearchDepth);
+      } while (thinking() && TimeLeft(s));
       break;
     case ModeInfinite:
-      do {
-        Search(currentPosition, d++);
-      } while (StillThinking() && d <= MaxSearchDepth);
+      do iterate();
+      while (thinking());
       break;
     case ModeNodes:
-      while (nbProcessedNodes < s.nodeMaxNumber && d <= MaxSearchDepth) {
-        Search(currentPosition, d++);
-        if (!StillThinking()) break;
-      }
+      while (nbProcessedNodes < s.nodeMaxNumber && thinking()) iterate();
       break;
     default:
       break;
@@ -84,26 +88,20 @@ void WriteCutOffHistogram(int32_t iterations) {
 }  // namespace
 
 void Thread::BrainMainThreadLoop() {
-  uint64_t answered = SessionsAnswered();
-  for (;;) {
-    // A session launched and ended before this thread looked (a quick "stop",
-    // the clock) is still answered, so every "go" gets its "bestmove".
-    while (SessionsStarted() == answered &&
-           brainStatus.load(std::memory_order_acquire) != BrainQuit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (SessionsStarted() == answered) return;
-
-    const SearchSession session = CurrentSession();
+  SearchSession session;
+  while (WaitForSearch(session)) {
     bestMove = NoMove;
     bestScore = 0;
     for (int32_t& v : cutOffStatTable) v = 0;
+    const SearchRun run{&SearchStopSignal(), session.startMicroseconds, session.debug};
     int32_t next = 1;
-    if (StillThinking()) next = Deepen(session);
+    if (!run.stop->Raised()) next = Deepen(session, run);
 
-    EndThinking();
+    int32_t thinking = BrainThinking;
+    brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
     watch.Reset();
 
-    // Nothing published although the root has a move: the search was ended
+    // Nothing published although the root has a move: the search was stopped
     // before its first iteration, or the 50-move count emptied the root list.
     // Only a limit that allows no iteration at all answers "-" then.
     const bool noIterationAllowed = (session.mode == ModeDepth && session.depthLevel < 1) ||
@@ -112,11 +110,10 @@ void Thread::BrainMainThreadLoop() {
     if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
     WriteLine(answer == NoMove ? "bestmove -" : "bestmove " + move_to_string(answer));
 
-    if (debugMode) {
+    if (session.debug) {
       WriteCutOffHistogram(next - 1);
       display_engine_hashtable_usage();
     }
-    answered = session.number;
-    MarkSessionAnswered(answered);
+    MarkSearchAnswered(session.number);
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// State shared by the command, brain and clock threads. The threads meet only
-// through brainStatus; the limits are written by the command thread while no
-// search runs and published by the release store that starts a search.
+// State shared by the command, brain and clock threads. The limits and
+// settings are written by the command thread while no search runs; a search
+// takes a copy of them when it starts (SearchSession), so the workers never
+// read them while the command thread may write them.
 
 #include <atomic>
 #include <cstdint>
@@ -19,18 +20,10 @@ constexpr int32_t ModeClock = 2;
 constexpr int32_t ModeInfinite = 3;
 constexpr int32_t ModeNodes = 4;
 
+// Idle, thinking, or quit (final). Changed under Threads.mutex, so a thread
+// waiting on Threads.cond never misses a change.
 extern std::atomic<int32_t> brainStatus;
 extern std::atomic<bool> debugMode;
-
-inline bool StillThinking() {
-  return brainStatus.load(std::memory_order_acquire) == BrainThinking;
-}
-
-// Ends a running search; a quit asked for meanwhile stays.
-inline void EndThinking() {
-  int32_t expected = BrainThinking;
-  brainStatus.compare_exchange_strong(expected, BrainIdle, std::memory_order_acq_rel);
-}
 
 extern int32_t brainMode;
 extern int32_t depthLevel;
@@ -39,5 +32,8 @@ extern uint64_t thinkDelay;
 extern int32_t wtime, btime, winc, binc;
 extern bool isSmartTiming;
 extern bool UCI_AnalyseMode;
+// Milliseconds the client and the pipes lose per move; a clock allocation
+// leaves at least this much of the own time.
+extern int32_t moveOverhead;
 
 extern Stopwatch watch;

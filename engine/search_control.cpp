@@ -1,63 +1,112 @@
 #include "engine/search_control.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "engine/engine_state.h"
-#include "engine/search_session.h"
 #include "engine/threads.h"
 
 namespace {
-// Guards the current session together with the change of brainStatus that
-// launches it, so the clock's check-then-end cannot straddle a new launch.
-std::mutex sessionMutex;
+
+// Guarded by Threads.mutex.
 SearchSession current;
-std::atomic<uint64_t> started{0};
-std::atomic<uint64_t> answered{0};
+uint64_t launched = 0;
+uint64_t answered = 0;
+uint64_t firstIterationDone = 0;  // number of the last session past its first iteration
+
+StopSignal stopSignal;
+
+bool Quitting() {
+  return brainStatus.load(std::memory_order_relaxed) == BrainQuit;
+}
+
+bool InProgress() {
+  return brainThreadRunning.load(std::memory_order_acquire) && launched != answered;
+}
+
+bool IsTimed(int32_t mode) {
+  return mode == ModeMoveTime || mode == ModeClock;
+}
+
+template <typename Change>
+void ChangeAndNotify(Change change) {
+  {
+    std::lock_guard<std::mutex> lock(Threads.mutex);
+    change();
+  }
+  Threads.cond.notify_all();
+}
+
 }  // namespace
 
-void LaunchSession(SearchSession session) {
-  std::lock_guard<std::mutex> lock(sessionMutex);
-  session.number = started.load(std::memory_order_relaxed) + 1;
-  current = session;
-  brainStatus.store(BrainThinking, std::memory_order_release);
-  started.store(session.number, std::memory_order_release);
+const StopSignal& SearchStopSignal() {
+  return stopSignal;
 }
 
-SearchSession CurrentSession() {
-  std::lock_guard<std::mutex> lock(sessionMutex);
-  return current;
-}
-
-uint64_t SessionsStarted() {
-  return started.load(std::memory_order_acquire);
-}
-uint64_t SessionsAnswered() {
-  return answered.load(std::memory_order_acquire);
-}
-
-void MarkSessionAnswered(uint64_t number) {
-  answered.store(number, std::memory_order_release);
-}
-
-void EndSessionIfCurrent(uint64_t number) {
-  std::lock_guard<std::mutex> lock(sessionMutex);
-  if (current.number == number) EndThinking();
+void LaunchSearch(SearchSession session) {
+  ChangeAndNotify([&] {
+    session.number = ++launched;
+    current = session;
+    stopSignal.Clear();
+    if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
+  });
 }
 
 bool SearchInProgress() {
-  return brainThreadRunning.load(std::memory_order_acquire) &&
-         SessionsStarted() != SessionsAnswered();
+  std::lock_guard<std::mutex> lock(Threads.mutex);
+  return InProgress();
 }
 
 void StopSearchAndWait() {
-  if (!SearchInProgress()) return;
-  EndThinking();
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  if (!InProgress()) return;
+  stopSignal.Raise();
   watch.Reset();
-  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Threads.cond.wait(lock, [] { return !InProgress(); });
 }
 
 void WaitForSearchEnd() {
-  while (SearchInProgress()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  Threads.cond.wait(lock, [] { return !InProgress(); });
+}
+
+void QuitSearches() {
+  ChangeAndNotify([] {
+    brainStatus.store(BrainQuit, std::memory_order_release);
+    stopSignal.Raise();
+  });
+}
+
+bool WaitForSearch(SearchSession& session) {
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  // A session launched before a quit is still answered.
+  Threads.cond.wait(lock, [] { return launched != answered || Quitting(); });
+  if (launched == answered) return false;
+  session = current;
+  return true;
+}
+
+void MarkFirstIterationDone(uint64_t number) {
+  ChangeAndNotify([&] { firstIterationDone = number; });
+}
+
+void MarkSearchAnswered(uint64_t number) {
+  ChangeAndNotify([&] { answered = number; });
+}
+
+bool WaitForTimedSearch(uint64_t after, SearchSession& session) {
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  Threads.cond.wait(lock, [after] {
+    return Quitting() || (launched != answered && current.number > after && IsTimed(current.mode));
+  });
+  if (Quitting()) return false;
+  session = current;
+  return true;
+}
+
+void StopAtDeadline(const SearchSession& session) {
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  const auto ended = [&] { return Quitting() || answered >= session.number; };
+  if (Threads.cond.wait_until(lock, session.deadline, ended)) return;
+  Threads.cond.wait(lock, [&] { return ended() || firstIterationDone >= session.number; });
+  if (!ended()) stopSignal.Raise();
 }

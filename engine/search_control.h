@@ -1,13 +1,62 @@
 #pragma once
 
-// How the command thread ends a search before it touches what the search
-// owns (position, table, options, root list).
+// One search from "go" to "bestmove", and how the threads hand it on. All of
+// it is guarded by Threads.mutex, and every change is followed by a
+// notify_all on Threads.cond:
+//
+//   command thread  Start() launches a session: numbers it, clears the stop
+//                   signal, sets BrainThinking.
+//   brain thread    wakes, searches with the session's limits, answers
+//                   "bestmove", marks the session answered.
+//   clock thread    wakes for a timed session, sleeps until its deadline,
+//                   then raises the stop signal (not before the first
+//                   iteration is done, so the answer is a searched move).
+//   "stop", "quit", "position", "ucinewgame", "setoption", a new "go":
+//                   StopSearchAndWait() raises the same signal and returns
+//                   once "bestmove" is written.
 
-// Whether a search has been started and has not yet written its "bestmove".
+#include <chrono>
+#include <cstdint>
+
+#include "core/types.h"
+#include "search/stop_signal.h"
+
+struct SearchSession {
+  uint64_t number = 0;  // 1 for the first search; 0 means none
+  int32_t mode = 0;
+  int32_t depthLevel = 0;
+  uint64_t nodeMaxNumber = 0;
+  std::chrono::steady_clock::time_point deadline;  // ModeMoveTime and ModeClock
+  int64_t startMicroseconds = 0;                   // when watch was started
+  bool analyseMode = false;
+  bool debug = false;
+  // The answer when nothing was published although the root has a move.
+  Move fallbackMove = NoMove;
+};
+
+// The one signal that ends the running search.
+const StopSignal& SearchStopSignal();
+
+// Command thread.
+void LaunchSearch(SearchSession session);
+// Whether a search has been launched and has not yet written its "bestmove".
 bool SearchInProgress();
-
 // Ends the running search, if any, and returns once its "bestmove" is written.
 void StopSearchAndWait();
-
 // Returns once the running search, if any, has ended by itself and answered.
 void WaitForSearchEnd();
+
+// Sets BrainQuit for good and raises the stop signal; wakes every worker.
+void QuitSearches();
+
+// Brain thread: the next session to search; false once the engine quits
+// with nothing left to answer.
+bool WaitForSearch(SearchSession& session);
+void MarkFirstIterationDone(uint64_t number);
+void MarkSearchAnswered(uint64_t number);
+
+// Clock thread: the next timed session numbered above `after`; false on quit.
+bool WaitForTimedSearch(uint64_t after, SearchSession& session);
+// Returns when the session has answered, or raises the stop signal once its
+// deadline has passed and its first iteration is done.
+void StopAtDeadline(const SearchSession& session);

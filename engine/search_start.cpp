@@ -1,22 +1,22 @@
 #include "engine/search_start.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "core/output.h"
 #include "core/position.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
-#include "engine/search_session.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/search_results.h"
 
 namespace {
 
-// The clock thread compares once a second, and the first look may come
-// 100 ms late; what is left must cover both.
-constexpr int64_t kClockSafetyMs = 1200;
+// Think times past this are "never" (a negative movetime reads as a huge
+// one); it keeps the deadline inside the clock's range.
+constexpr uint64_t kForeverMs = uint64_t(1) << 40;
 
 // First legal move as if the half-move clock were 0: the move list is empty
 // from 50 half-moves on, but the game is not over and a GUI needs a move.
@@ -43,7 +43,7 @@ void WriteRootMoves() {
 }  // namespace
 
 uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uint64_t plies,
-                           bool smartTiming) {
+                           bool smartTiming, int32_t overhead) {
   const int64_t mine = std::max<int64_t>(own, 0);
   const int64_t theirs = std::max<int64_t>(opponent, 0);
   const int64_t inc = std::max<int64_t>(increment, 0);
@@ -59,7 +59,7 @@ uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uin
     movesToGo = std::clamp<int64_t>(movesToGo, 5, 40);
     allocation = std::max<int64_t>(8000, mine / movesToGo) + inc;
   }
-  allocation = std::min(allocation, mine - kClockSafetyMs);
+  allocation = std::min(allocation, mine - std::max<int64_t>(overhead, 0));
   return uint64_t(std::max<int64_t>(allocation, 0));
 }
 
@@ -70,13 +70,14 @@ void Start() {
   nbProcessedNodes = 0;
   GetLegalMoves(currentPosition, moves);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
-  if (debugMode) WriteRootMoves();
+  const bool debug = debugMode;
+  if (debug) WriteRootMoves();
 
   if (brainMode == ModeClock) {
     const bool white = currentPosition.state.sideToMove == White;
     thinkDelay =
         AllocateThinkTime(white ? wtime : btime, white ? btime : wtime, white ? winc : binc,
-                          currentPosition.previousStates.size(), isSmartTiming);
+                          currentPosition.previousStates.size(), isSmartTiming, moveOverhead);
     WriteLine("Think delay updated : " + std::to_string(thinkDelay));
   }
 
@@ -84,8 +85,12 @@ void Start() {
   session.mode = brainMode;
   session.depthLevel = depthLevel;
   session.nodeMaxNumber = nodeMaxNumber;
-  session.thinkDelay = thinkDelay;
+  session.startMicroseconds = watch.StartMicroseconds();
+  session.deadline =
+      std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)) +
+      std::chrono::milliseconds(std::min(thinkDelay, kForeverMs));
   session.analyseMode = UCI_AnalyseMode;
+  session.debug = debug;
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
-  LaunchSession(session);
+  LaunchSearch(session);
 }

@@ -1,13 +1,6 @@
 #include "engine/stopwatch.h"
 
-#include <chrono>
-
-namespace {
-int64_t NowMicroseconds() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
-}
-}  // namespace
+#include "core/clock.h"
 
 void Stopwatch::Start() {
   startTime.store(NowMicroseconds(), std::memory_order_relaxed);
@@ -28,4 +21,8 @@ int64_t Stopwatch::ElapsedMs() const {
   int64_t now = running.load(std::memory_order_acquire) ? NowMicroseconds()
                                                         : stopTime.load(std::memory_order_relaxed);
   return now / 1000 - startTime.load(std::memory_order_relaxed) / 1000;
+}
+
+int64_t Stopwatch::StartMicroseconds() const {
+  return startTime.load(std::memory_order_relaxed);
 }

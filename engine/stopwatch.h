@@ -1,8 +1,8 @@
 #pragma once
 
-// A wall-clock stopwatch with millisecond readings. The search's stopwatch is
-// read by the clock thread while the command thread may reset it, so its time
-// points are atomics (microseconds since the epoch).
+// A stopwatch with millisecond readings on the steady clock of core/clock.h.
+// The search's stopwatch is reset by the brain thread and by the command
+// thread, so its time points are atomics (microseconds).
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +19,8 @@ class Stopwatch {
   // Each time point counts as whole milliseconds before the subtraction.
   int64_t ElapsedMs() const;
   bool Running() const { return running.load(std::memory_order_acquire); }
+  // When it was last started, in the microseconds of NowMicroseconds().
+  int64_t StartMicroseconds() const;
 
  private:
   std::atomic<int64_t> startTime{0};

@@ -1,12 +1,12 @@
 #include "engine/threads.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "core/output.h"
 #include "engine/engine_state.h"
+#include "engine/search_control.h"
 
 ThreadsManager Threads;
 std::atomic<bool> brainThreadRunning{false};
@@ -30,8 +30,10 @@ Thread::Thread(Entry loop)
 }
 
 void Thread::idle_loop() {
-  while (brainStatus.load(std::memory_order_acquire) != BrainQuit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::unique_lock<std::mutex> lock(Threads.mutex);
+  Threads.cond.wait(lock, [this] {
+    return exitRequested || brainStatus.load(std::memory_order_relaxed) == BrainQuit;
+  });
 }
 
 ThreadsManager::~ThreadsManager() {
@@ -55,12 +57,11 @@ void ThreadsManager::set_size(size_t n) {
 }
 
 void ThreadsManager::delete_thread(Thread* t) {
-  t->exitRequested.store(true, std::memory_order_relaxed);
-  brainStatus.store(BrainQuit, std::memory_order_release);
   {
-    std::lock_guard<std::mutex> lock(t->mutex);
-    t->cond.notify_one();
+    std::lock_guard<std::mutex> lock(mutex);
+    t->exitRequested = true;
   }
+  QuitSearches();
   if (t->handle.joinable()) t->handle.join();
   if (!t->auxiliary) brainThreadRunning.store(false, std::memory_order_release);
   delete t;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The worker threads: the brain thread runs every search, the clock thread
-// ends timed ones. They poll brainStatus with fixed sleeps and end on
-// BrainQuit.
+// ends timed ones. Neither polls: both sleep on the manager's one condition
+// variable, and every change they wait for (a search launched, answered or
+// past its first iteration, quit) is made under the manager's mutex and
+// followed by a notify_all.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,17 +24,16 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
+  // Waits, doing nothing, until it is stopped or the engine quits.
   void idle_loop();
   void BrainMainThreadLoop();
   void ClockThreadLoop();
 
   int32_t index;
-  std::mutex mutex;
-  std::condition_variable cond;
   std::thread handle;
   Entry entry;
   bool auxiliary;
-  std::atomic<bool> exitRequested{false};
+  bool exitRequested = false;  // guarded by Threads.mutex
 };
 
 class ThreadsManager {
@@ -46,12 +47,13 @@ class ThreadsManager {
   void Init();
   // Brings the search threads to n, adding idle threads or stopping the last ones.
   void set_size(size_t n);
-  // Sets BrainQuit and joins every worker, brain thread first, clock last.
-  // Does nothing once done, so the destructor may run it again.
+  // Sets BrainQuit, wakes every worker and joins them, brain thread first,
+  // clock last. Does nothing once done, so the destructor may run it again.
   void Teardown();
 
   std::vector<Thread*> threads;
   Thread* clockThread = nullptr;
+  // What every worker waits on; guards the search session (search_control.cpp).
   std::mutex mutex;
   std::condition_variable cond;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/clock.h"
 #include "core/output.h"
-#include "engine/engine_state.h"
 #include "search/search_results.h"
 #include "search/transposition_table.h"
 
@@ -48,9 +48,9 @@ void SortRootMoves() {
   }
 }
 
-void WriteInfoLine(int32_t depth) {
+void WriteInfoLine(int32_t depth, int64_t startMicroseconds) {
   const uint64_t nodes = nbProcessedNodes;
-  const int64_t ms = watch.ElapsedMs();
+  const int64_t ms = ElapsedMsSince(startMicroseconds);
   const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
   std::string text = "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
                      " depth " + std::to_string(depth) + " seldepth " +
@@ -94,7 +94,7 @@ std::string ScoreText(int32_t score) {
   return "mate " + std::to_string(score > 0 ? MateScore - score : -MateScore - score);
 }
 
-void Search(Position& position, int32_t depth) {
+void Search(Position& position, int32_t depth, const SearchRun& run) {
   selectiveDepth = depth;
   ++nbProcessedNodes;
   nbCurrSearchProcessedNodes = 0;
@@ -115,7 +115,8 @@ void Search(Position& position, int32_t depth) {
 
     position.Play(m);
     ++nbCurrSearchProcessedNodes;
-    const int32_t score = NegatedScore(full_search(position, -beta, -alpha, 1, depth, row));
+    const int32_t score =
+        NegatedScore(full_search(position, -beta, -alpha, 1, depth, row, *run.stop));
     position.Unplay(m);
 
     moves.scoreTable[i] = score <= alpha ? -WindowLimit : score >= beta ? beta : score;
@@ -127,16 +128,16 @@ void Search(Position& position, int32_t depth) {
     }
   }
 
-  if (brainStatus.load(std::memory_order_acquire) != BrainThinking) return;
+  if (run.stop->Raised()) return;
   if (moves.nbMoves == 0) return;
 
   SortRootMoves();
   bestMove = moves.moveTable[0];
   bestScore = moves.scoreTable[0];
   bestPv = RowOf(bestMove);
-  WriteInfoLine(depth);
+  WriteInfoLine(depth, run.startMicroseconds);
 
-  if (debugMode) {
+  if (run.debug) {
     WriteCutOffReport(depth);
     WriteRootListing(depth);
   }

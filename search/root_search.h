@@ -20,8 +20,15 @@ extern uint16_t pvhash[1 << 16];
 // Cut-off accuracy per iteration depth 1..19, in percent.
 extern int32_t cutOffStatTable[20];
 
+// What the caller gives every iteration of one search.
+struct SearchRun {
+  const StopSignal* stop;     // once raised, the iteration unwinds and publishes nothing
+  int64_t startMicroseconds;  // the "info" time counts from here (core/clock.h)
+  bool debug;                 // the cut-off report and the root listing after each iteration
+};
+
 // Searches every root move in `moves` to the given depth (1..MaxSearchDepth).
-void Search(Position& position, int32_t depth);
+void Search(Position& position, int32_t depth, const SearchRun& run);
 
 // "cp 35", "mate 3", "mate -2".
 std::string ScoreText(int32_t score);

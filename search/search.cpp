@@ -1,7 +1,6 @@
 #include "search/search.h"
 
 #include "core/move_effects.h"
-#include "engine/engine_state.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "search/transposition_table.h"
@@ -12,6 +11,13 @@ uint64_t nbCurrSearchTotalGenNodes = 0;
 uint64_t nbCurrSearchProcessedNodes = 0;
 
 namespace {
+
+// The signal of the search in progress, set by full_search on entry from the root.
+const StopSignal* stopSignal = nullptr;
+
+inline bool Stopped() {
+  return stopSignal->Raised();
+}
 
 // Lines end at the first NoMove and nothing past it is ever read, so a copy
 // may stop there; last bounds it where an unterminated line would end.
@@ -37,7 +43,7 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
                   int32_t material, int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
   ++nbProcessedNodes;
-  if (!StillThinking()) return StopScore;
+  if (Stopped()) return StopScore;
 
   const Square from = MoveFrom(m), to = MoveTo(m);
   if (useTrans) {
@@ -92,12 +98,10 @@ int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* 
   return score;
 }
 
-}  // namespace
-
-int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
-                    Move* pv) {
+int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
+                   Move* pv) {
   ++nbProcessedNodes;
-  if (!StillThinking()) return StopScore;
+  if (Stopped()) return StopScore;
 
   if (useTrans) {
     int32_t score;
@@ -162,7 +166,7 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(full_search(position, -beta, -alpha, ply + 1, depth, childLine));
+      score = NegatedScore(SearchNode(position, -beta, -alpha, ply + 1, depth, childLine));
       position.Unplay(m);
     }
     lastScore = score;
@@ -178,8 +182,15 @@ int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply
     }
   }
 
-  if (useTrans && StillThinking())
-    TTable.store(&position, ply, depth - ply, lastScore, alpha, beta);
+  if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, lastScore, alpha, beta);
   CopyLine(pv, line, ply, depth + 1);
   return alpha;
+}
+
+}  // namespace
+
+int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
+                    Move* pv, const StopSignal& stop) {
+  stopSignal = &stop;
+  return SearchNode(position, alpha, beta, ply, depth, pv);
 }

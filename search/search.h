@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/position.h"
+#include "search/stop_signal.h"
 
 constexpr int32_t MateScore = 30000;      // mated at ply p scores p - 30000
 constexpr int32_t StopScore = 30002;      // a node entered after the search was stopped
@@ -23,7 +24,8 @@ extern uint64_t nbProcessedNodes;            // every node entered, all iteratio
 extern uint64_t nbCurrSearchTotalGenNodes;   // legal moves generated in this iteration
 extern uint64_t nbCurrSearchProcessedNodes;  // moves played in this iteration
 
-// Searches currentPosition at ply (root moves lead to ply 1) of an iteration
-// of the given depth; writes the node's line into pv from index ply on.
+// Searches the position at ply (root moves lead to ply 1) of an iteration of
+// the given depth; writes the node's line into pv from index ply on. Every
+// node reads stop and answers StopScore once it is raised.
 int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
-                    Move* pv);
+                    Move* pv, const StopSignal& stop);

@@ -41,6 +41,10 @@ void SetHash(const std::string& value) {
   TTable.SetSizeMegabytes(megabytes);
 }
 
+void SetMoveOverhead(const std::string& value) {
+  moveOverhead = std::clamp(OptionInteger(value), 0, 5000);
+}
+
 void SetSmartTiming(const std::string& value) {
   isSmartTiming = IsTrue(value);
 }
@@ -51,8 +55,8 @@ void Ignore(const std::string&) {}
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    // "Smart Timing" is the advertised name, "Smart Timer" the one start-up uses.
-    {"Smart Timing",      "type check default false",                   nullptr, SetSmartTiming},
+    // "Smart Timing" is the advertised name; "Smart Timer" switches the same rule.
+    {"Smart Timing",      "type check default false",                   "false", SetSmartTiming},
     {"Hash",              "type spin min 1 max 2048 default 16",        "16",    SetHash},
     {"UCI_Elo",           "type spin min 700 max 1400 default 1400",    nullptr, nullptr},
     {"UCI_LimitStrength", "type check default false",                   nullptr, nullptr},
@@ -69,7 +73,8 @@ constexpr OptionRow kOptions[] = {
     {"Knight mobility",   "type spin min 0 max 100 default 100",        "100",   SetInteger<&knightMobilityFactor>},
     {"Pawn mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&pawnMobilityFactor>},
     {"Pawn structure",    "type spin min 0 max 20 default 5",           "5",     SetInteger<&pawnStructureFactor>},
-    {"Smart Timer",       nullptr,                                      "true",  SetSmartTiming},
+    {"Move Overhead",     "type spin min 0 max 5000 default 10",        "10",    SetMoveOverhead},
+    {"Smart Timer",       nullptr,                                      nullptr, SetSmartTiming},
     {"Blackbox",          nullptr,                                      "false", Ignore},
 };
 // clang-format on

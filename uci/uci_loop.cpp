@@ -17,14 +17,6 @@ namespace {
 
 std::istream* commandInput = &std::cin;
 
-// A running search ends at its next node and still answers "bestmove".
-void StopSearch() {
-  int32_t status = brainStatus.load(std::memory_order_acquire);
-  while (status != BrainQuit && !brainStatus.compare_exchange_weak(status, BrainIdle)) {
-  }
-  watch.Reset();
-}
-
 void UciCommand() {
   std::string text = "id name Kestrix 0.2.7\nid author Brannoch\n";
   if (debugMode) text += "info OPTIMIZATION HasPopCnt=1\ninfo OPTIMIZATION Is64Bit  =1\n";
@@ -48,11 +40,8 @@ void uci_loop(std::istream& input) {
     std::istringstream words(line);
     words >> command;
 
-    if (command == "quit") {
-      StopSearch();
-    } else if (command == "stop") {
+    if (command == "quit" || command == "stop") {
       // Waiting for the answer keeps "bestmove" ahead of every later reply.
-      StopSearch();
       StopSearchAndWait();
     } else if (command == "ponderhit") {
     } else if (command == "go") {

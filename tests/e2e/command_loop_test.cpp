@@ -25,6 +25,7 @@ const std::vector<std::string> kOptionLines = {
     "option name Knight mobility type spin min 0 max 100 default 100",
     "option name Pawn mobility type spin min 0 max 100 default 100",
     "option name Pawn structure type spin min 0 max 20 default 5",
+    "option name Move Overhead type spin min 0 max 5000 default 10",
 };
 
 std::vector<std::string> UciListing(bool debug) {
@@ -96,14 +97,14 @@ TEST(CommandLoop, DebugWordsAndRepetition) {
   // "debug on" with extra words switches on; an empty line repeats "debug" with no word: off.
   engine.Send("debug on and more");
   engine.Send("uci");
-  EXPECT_EQ(engine.ReadUntil("uciok").size(), 22u);
+  EXPECT_EQ(engine.ReadUntil("uciok"), UciListing(true));
   engine.Send("debug on");
   engine.Send("");
   engine.Send("uci");
-  EXPECT_EQ(engine.ReadUntil("uciok").size(), 20u);
+  EXPECT_EQ(engine.ReadUntil("uciok"), UciListing(false));
   engine.Send("debug yes");
   engine.Send("uci");
-  EXPECT_EQ(engine.ReadUntil("uciok").size(), 20u);
+  EXPECT_EQ(engine.ReadUntil("uciok"), UciListing(false));
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
 }

@@ -48,7 +48,11 @@ TEST_F(UciGo, ClockAllocations) {
     const char* delay;
   };
   const Row rows[] = {
-      {"position startpos", "go wtime 60000 btime 50000", "8000"},
+      // "Smart Timing" starts off, as its option line says: 1/20 of the own
+      // time or the increment, whichever is larger.
+      {"position startpos", "go wtime 60000 btime 50000", "3000"},
+      {"position startpos", "go wtime 10000 btime 10000 winc 100 binc 100", "500"},
+      {"setoption name Smart Timer value true", "go wtime 60000 btime 50000", "8000"},
       {"position startpos", "go wtime 120000 btime 120000", "6000"},
       {"position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3 g8f6",
        "go wtime 60000 btime 60000 winc 1000 binc 1000", "9000"},
@@ -59,13 +63,14 @@ TEST_F(UciGo, ClockAllocations) {
       // Black's own values: btime and binc, compared with wtime.
       {"position startpos moves e2e4", "go wtime 50000 btime 60000 winc 9000", "8000"},
       {"position startpos moves e2e4", "go wtime 1000 btime 5000 binc 500", "3500"},
-      // Capped at own time - 1200 ms; negative values count as 0.
-      {"position startpos", "go wtime 2900 btime 2900 winc 500 binc 500", "1700"},
+      // Capped at own time less Move Overhead; negative values count as 0.
+      {"position startpos", "go wtime 1000 btime 1000 winc 2000 binc 2000", "990"},
+      {"setoption name Move Overhead value 300", "go wtime 1000 btime 1000 winc 2000", "700"},
       {"position startpos", "go wtime -500 btime 60000 winc -20", "0"},
       {"position startpos", "go", "0"},
       {"position startpos", "go ponder wtime 60000 btime 50000 movestogo 30", "8000"},
       {"position startpos", "go wtime abc btime 60000", "0"},
-      // "Smart Timing", as advertised, switches to the plain rule.
+      // "Smart Timing", as advertised, and "Smart Timer" switch the same rule.
       {"setoption name Smart Timing value false", "go wtime 60000 btime 60000 winc 1000", "3000"},
       {"setoption name Smart Timer value false", "go wtime 100000 winc 10000", "10000"},
       {"setoption name Smart Timing value true", "go wtime 60000 btime 50000", "8000"},
@@ -94,7 +99,7 @@ TEST_F(UciGo, NoAllocationOutsideClockSearches) {
 }
 
 TEST_F(UciGo, TimedSearchesEndByThemselves) {
-  // A 0 ms allocation ends at the clock's first look.
+  // Even a 0 ms allocation answers with a move it has searched.
   for (const char* go : {"go movetime 300", "go movetime 0", "go wtime 100 btime 100"}) {
     SCOPED_TRACE(go);
     engine.Send(go);
@@ -190,12 +195,12 @@ TEST_F(UciGo, QuitRightAfterGo) {
   EXPECT_EQ(engine.WaitExit(5s), 0);
 }
 
-// The clock thread still sleeping in its one-second wait for an earlier
-// timed search must not end a later search that is not its own.
+// The clock thread still waiting for the deadline of an earlier timed search
+// must not end a later search that is not its own.
 TEST_F(UciGo, TimedSearchDoesNotEndTheNextOne) {
   engine.Send("go movetime 600");
   ASSERT_FALSE(engine.ReadUntil("info nodes").empty());
-  // By now the clock has had its first look and sleeps until about 1 s.
+  // By now the clock waits for the deadline at 600 ms.
   std::this_thread::sleep_for(300ms);
   engine.Send("stop");
   ASSERT_FALSE(engine.ReadUntil("bestmove").empty());
@@ -225,6 +230,41 @@ TEST_F(UciGo, ModesAndLimitsFromOneLine) {
   engine.Send("go nodes 400");
   lines = engine.ReadUntil("bestmove");
   EXPECT_EQ(CountPrefix(lines, "info nodes"), 2);
+}
+
+// Whatever a burst of commands does to the searches it starts, each "go"
+// (an empty line repeats it) answers exactly once, and the engine ends with
+// status 0, on "quit" or at the end of its input.
+TEST(UciGoBurst, EachGoAnswersOnce) {
+  struct Row {
+    std::vector<std::string> lines;
+    int goes;
+    bool closeInput;
+  };
+  const Row rows[] = {
+      {{"go infinite", "isready", "stop", "quit"}, 1, false},
+      {{"go movetime 50", "go depth 3", "go infinite", "position startpos moves e2e4",
+        "go nodes 1000", "stop", "quit"},
+       4,
+       false},
+      {{"go infinite", "ucinewgame", "go movetime 20", "isready", "isready", "stop", "stop"},
+       2,
+       true},
+      {{"go infinite", "go infinite", "go infinite", "quit"}, 3, false},
+      {{"go infinite"}, 1, true},
+      {{"go movetime 10", "go depth 2", ""}, 3, true},
+      {{"go wtime 50 btime 50", "setoption name Hash value 2", "go movetime 0", "quit"}, 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.front() + " ... (" + std::to_string(row.lines.size()) + " lines)");
+    EngineProcess engine;
+    for (const std::string& line : row.lines) engine.Send(line);
+    if (row.closeInput) engine.CloseInput();
+    std::vector<std::string> lines;
+    while (auto line = engine.ReadLine(30s)) lines.push_back(*line);
+    EXPECT_EQ(CountPrefix(lines, "bestmove "), row.goes);
+    EXPECT_EQ(engine.WaitExit(5s), 0);
+  }
 }
 
 }  // namespace

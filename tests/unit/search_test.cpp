@@ -32,12 +32,9 @@ class SearchTest : public ::testing::Test {
     useTrans = true;
     SetOutputCapture(&output);
   }
-  void TearDown() override {
-    SetOutputCapture(nullptr);
-    brainStatus.store(BrainIdle);
-  }
+  void TearDown() override { SetOutputCapture(nullptr); }
 
-  // Loads the position and its root list; the search state becomes BrainThinking.
+  // Loads the position and its root list.
   void Prepare(const std::string& fen) {
     SetPosition(fen);
     brainMode = ModeDepth;
@@ -60,6 +57,8 @@ class SearchTest : public ::testing::Test {
   }
 
   std::string output;
+  StopSignal stop;
+  SearchRun run{&stop, 0, false};
 };
 
 TEST_F(SearchTest, NodeOutcomes) {
@@ -80,13 +79,17 @@ TEST_F(SearchTest, NodeOutcomes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SetPosition(row.fen);
-    brainStatus.store(row.stopped ? BrainIdle : BrainThinking);
+    if (row.stopped)
+      stop.Raise();
+    else
+      stop.Clear();
     selectiveDepth = row.depth;
     nbProcessedNodes = nbCurrSearchProcessedNodes = nbCurrSearchTotalGenNodes = 0;
     Move line[LineLength];
     line[row.ply] = 0;
-    EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, row.ply, row.depth, line),
-              row.expected);
+    EXPECT_EQ(
+        full_search(currentPosition, -WindowLimit, WindowLimit, row.ply, row.depth, line, stop),
+        row.expected);
     EXPECT_EQ(nbProcessedNodes, 1u);
     EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
     if (!row.stopped) {
@@ -97,13 +100,12 @@ TEST_F(SearchTest, NodeOutcomes) {
 
 TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
   SetPosition(kStartFEN);
-  brainStatus.store(BrainThinking);
   const int32_t futility = EvaluateBoard(currentPosition, White) + FutilityMargin;
   selectiveDepth = 3;
   nbCurrSearchProcessedNodes = 0;
   Move line[LineLength];
   // Ply 2 of depth 3 is the frontier; an even ply stores as it is.
-  EXPECT_EQ(full_search(currentPosition, futility, futility + 50, 2, 3, line), futility);
+  EXPECT_EQ(full_search(currentPosition, futility, futility + 50, 2, 3, line, stop), futility);
   EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
   EXPECT_EQ(line[2], NoMove);
   const TTElem* entry = TTable.Find(currentPosition.state.key);
@@ -114,12 +116,11 @@ TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
 
 TEST_F(SearchTest, TableHitEndsTheLine) {
   SetPosition(kStartFEN);
-  brainStatus.store(BrainThinking);
   TTable.store(&currentPosition, 2, 5, 77, -WindowLimit, WindowLimit);
   selectiveDepth = 6;
   Move line[LineLength];
   line[2] = 0;
-  EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, 2, 6, line), 77);
+  EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, 2, 6, line, stop), 77);
   EXPECT_EQ(line[2], NoMove);
 }
 
@@ -147,7 +148,7 @@ TEST_F(SearchTest, RootRecordsScoresAtTheWindowEdges) {
       moves.scoreTable[i] = i == 1 ? row.previous : 0;
       AnswerRootMove(moves.moveTable[i], i == 1 ? row.result : 0);
     }
-    Search(currentPosition, row.depth);
+    Search(currentPosition, row.depth, run);
     EXPECT_EQ(moves.scoreTable[RootIndex(m)], row.recorded);
   }
 }
@@ -159,7 +160,7 @@ TEST_F(SearchTest, RootSortKeepsTiesInOrderAndPublishesTheFirst) {
   AnswerRootMove(a, 5);
   AnswerRootMove(b, 9);
   AnswerRootMove(c, 5);
-  Search(currentPosition, 2);
+  Search(currentPosition, 2, run);
   EXPECT_EQ(moves.moveTable[0], b);
   EXPECT_EQ(moves.moveTable[1], a);
   EXPECT_EQ(moves.moveTable[2], c);
@@ -172,11 +173,11 @@ TEST_F(SearchTest, RootSortKeepsTiesInOrderAndPublishesTheFirst) {
 
 TEST_F(SearchTest, StoppedIterationPublishesNothing) {
   Prepare(kStartFEN);
-  Search(currentPosition, 2);
+  Search(currentPosition, 2, run);
   const Move published = bestMove;
   const std::string before = output;
-  brainStatus.store(BrainIdle);
-  Search(currentPosition, 3);
+  stop.Raise();
+  Search(currentPosition, 3, run);
   EXPECT_EQ(bestMove, published);
   EXPECT_EQ(output, before);
 }
@@ -184,7 +185,7 @@ TEST_F(SearchTest, StoppedIterationPublishesNothing) {
 TEST_F(SearchTest, RootWithoutMovesPublishesNothing) {
   Prepare("k6R/8/K7/8/8/8/8/8 b - - 10 10");
   bestMove = NoMove;
-  Search(currentPosition, 1);
+  Search(currentPosition, 1, run);
   EXPECT_EQ(bestMove, NoMove);
   EXPECT_EQ(output, "");
 }
@@ -192,7 +193,7 @@ TEST_F(SearchTest, RootWithoutMovesPublishesNothing) {
 // The line printed at depth 3 has at most 3 moves, the root move included.
 TEST_F(SearchTest, InfoLineShowsAtMostDepthMoves) {
   Prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  for (int d = 1; d <= 3; ++d) Search(currentPosition, d);
+  for (int d = 1; d <= 3; ++d) Search(currentPosition, d, run);
   const size_t last = output.rfind("info ");
   ASSERT_NE(last, std::string::npos);
   const std::string line = output.substr(last);

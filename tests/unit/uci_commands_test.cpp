@@ -128,6 +128,10 @@ TEST_F(UciCommandTest, SetOptionCommand) {
       {"name Bishop weight value 99999999999", &bishopWeight, 2147483647},
       {"name Pawn structure value -99999999999", &pawnStructureFactor, -2147483647 - 1},
       {"nom King mobility value 3", &kingMobilityFactor, 3},
+      // The transit allowance keeps to its advertised range.
+      {"name Move Overhead value 250", &moveOverhead, 250},
+      {"name Move Overhead value -3", &moveOverhead, 0},
+      {"name Move Overhead value 99999", &moveOverhead, 5000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -147,7 +151,8 @@ TEST_F(UciCommandTest, SetOptionSwitches) {
     SetOptionLine(line);
     EXPECT_EQ(UCI_AnalyseMode, expected) << line;
   }
-  // The advertised name and the start-up name reach one switch.
+  // Off from the start, as advertised; both names reach the one switch.
+  EXPECT_FALSE(isSmartTiming);
   SetOptionLine("name Smart Timing value false");
   EXPECT_FALSE(isSmartTiming);
   SetOptionLine("name Smart Timer value true");
@@ -220,7 +225,8 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name Bishop mobility type spin min 0 max 100 default 100\n"
             "option name Knight mobility type spin min 0 max 100 default 100\n"
             "option name Pawn mobility type spin min 0 max 100 default 100\n"
-            "option name Pawn structure type spin min 0 max 20 default 5\n");
+            "option name Pawn structure type spin min 0 max 20 default 5\n"
+            "option name Move Overhead type spin min 0 max 5000 default 10\n");
 }
 
 TEST(ThinkTime, Allocation) {
@@ -228,31 +234,38 @@ TEST(ThinkTime, Allocation) {
     int32_t own, opponent, increment;
     uint64_t plies;
     bool smart;
+    int32_t overhead;
     uint64_t expected;
   };
   const Row rows[] = {
-      {60000, 50000, 0, 0, true, 8000},
-      {120000, 120000, 0, 0, true, 6000},
-      {60000, 60000, 1000, 10, true, 9000},
-      {5000, 5000, 500, 0, true, 3500},
-      {120000, 0, 6000, 0, true, 14000},
-      {120000, 0, 6000, 40, true, 30000},
-      {120000, 0, 6000, 100, true, 14000},
-      {9999, 0, 100, 0, true, 6099},
-      {10000, 0, 100, 0, true, 8100},
-      {60000, 0, 1000, 0, false, 3000},
-      {100000, 0, 10000, 0, false, 10000},
-      {0, 0, 0, 0, true, 0},
-      {0, 0, 0, 0, false, 0},
-      // Never more than the clock holds, less the clock thread's step.
-      {2900, 2900, 500, 0, true, 1700},
-      {1000, 5000, 2000, 0, false, 0},
-      {-500, 60000, -100, 0, true, 0},
-      {2147483647, -2147483647 - 1, 2147483647, 0, true, 2147482447},
+      {60000, 50000, 0, 0, true, 10, 8000},
+      {120000, 120000, 0, 0, true, 10, 6000},
+      {60000, 60000, 1000, 10, true, 10, 9000},
+      {5000, 5000, 500, 0, true, 10, 3500},
+      {120000, 0, 6000, 0, true, 10, 14000},
+      {120000, 0, 6000, 40, true, 10, 30000},
+      {120000, 0, 6000, 100, true, 10, 14000},
+      {9999, 0, 100, 0, true, 10, 6099},
+      {10000, 0, 100, 0, true, 10, 8100},
+      {60000, 0, 1000, 0, false, 10, 3000},
+      {100000, 0, 10000, 0, false, 10, 10000},
+      {10000, 10000, 100, 0, false, 10, 500},
+      {0, 0, 0, 0, true, 10, 0},
+      {0, 0, 0, 0, false, 10, 0},
+      // Never more than the clock holds, less the time lost in transit.
+      {2900, 2900, 500, 0, true, 10, 2240},
+      {1000, 5000, 2000, 0, false, 10, 990},
+      {1000, 5000, 2000, 0, false, 0, 1000},
+      {1000, 5000, 2000, 0, false, -50, 1000},
+      {1000, 5000, 2000, 0, false, 5000, 0},
+      {-500, 60000, -100, 0, true, 10, 0},
+      {2147483647, -2147483647 - 1, 2147483647, 0, true, 10, 2147483637},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(AllocateThinkTime(r.own, r.opponent, r.increment, r.plies, r.smart), r.expected)
-        << r.own << " " << r.opponent << " " << r.increment << " " << r.plies << " " << r.smart;
+    EXPECT_EQ(AllocateThinkTime(r.own, r.opponent, r.increment, r.plies, r.smart, r.overhead),
+              r.expected)
+        << r.own << " " << r.opponent << " " << r.increment << " " << r.plies << " " << r.smart
+        << " " << r.overhead;
   }
 }
 
