@@ -106,9 +106,10 @@ bool ReadDuration(int& durationMs) {
 }
 
 // Searches the position for the duration and answers the move the search
-// settled on. The clock thread may take up to a second more than asked to end
-// the search; whatever still runs after the grace period is stopped, and the
-// move is read only once the search has answered, so no two searches overlap.
+// settled on. The clock ends the search at the duration; whatever still runs
+// after the half-second grace (a first iteration that takes longer) is
+// stopped, and the move is read only once the search has answered, so no two
+// searches overlap.
 Move SearchFor(const std::string& fen, int durationMs) {
   StopSearchAndWait();
   SetPosition(fen);
