@@ -13,8 +13,6 @@ uint64_t launched = 0;
 uint64_t answered = 0;
 uint64_t firstIterationDone = 0;  // number of the last session past its first iteration
 
-StopSignal stopSignal;
-
 bool Quitting() {
   return brainStatus.load(std::memory_order_relaxed) == BrainQuit;
 }
@@ -39,14 +37,14 @@ void ChangeAndNotify(Change change) {
 }  // namespace
 
 const StopSignal& SearchStopSignal() {
-  return stopSignal;
+  return Threads.stop;
 }
 
 void LaunchSearch(SearchSession session) {
   ChangeAndNotify([&] {
     session.number = ++launched;
     current = session;
-    stopSignal.Clear();
+    Threads.stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
 }
@@ -59,7 +57,7 @@ bool SearchInProgress() {
 void StopSearchAndWait() {
   std::unique_lock<std::mutex> lock(Threads.mutex);
   if (!InProgress()) return;
-  stopSignal.Raise();
+  Threads.stop.Raise();
   watch.Reset();
   Threads.cond.wait(lock, [] { return !InProgress(); });
 }
@@ -67,13 +65,6 @@ void StopSearchAndWait() {
 void WaitForSearchEnd() {
   std::unique_lock<std::mutex> lock(Threads.mutex);
   Threads.cond.wait(lock, [] { return !InProgress(); });
-}
-
-void QuitSearches() {
-  ChangeAndNotify([] {
-    brainStatus.store(BrainQuit, std::memory_order_release);
-    stopSignal.Raise();
-  });
 }
 
 bool WaitForSearch(SearchSession& session) {
@@ -108,5 +99,5 @@ void StopAtDeadline(const SearchSession& session) {
   const auto ended = [&] { return Quitting() || answered >= session.number; };
   if (Threads.cond.wait_until(lock, session.deadline, ended)) return;
   Threads.cond.wait(lock, [&] { return ended() || firstIterationDone >= session.number; });
-  if (!ended()) stopSignal.Raise();
+  if (!ended()) Threads.stop.Raise();
 }

@@ -34,7 +34,7 @@ struct SearchSession {
   Move fallbackMove = NoMove;
 };
 
-// The one signal that ends the running search.
+// The one signal that ends the running search (Threads.stop).
 const StopSignal& SearchStopSignal();
 
 // Command thread.
@@ -45,9 +45,6 @@ bool SearchInProgress();
 void StopSearchAndWait();
 // Returns once the running search, if any, has ended by itself and answered.
 void WaitForSearchEnd();
-
-// Sets BrainQuit for good and raises the stop signal; wakes every worker.
-void QuitSearches();
 
 // Brain thread: the next session to search; false once the engine quits
 // with nothing left to answer.

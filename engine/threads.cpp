@@ -6,7 +6,6 @@
 
 #include "core/output.h"
 #include "engine/engine_state.h"
-#include "engine/search_control.h"
 
 ThreadsManager Threads;
 std::atomic<bool> brainThreadRunning{false};
@@ -60,8 +59,10 @@ void ThreadsManager::delete_thread(Thread* t) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     t->exitRequested = true;
+    brainStatus.store(BrainQuit, std::memory_order_release);
+    stop.Raise();
   }
-  QuitSearches();
+  cond.notify_all();
   if (t->handle.joinable()) t->handle.join();
   if (!t->auxiliary) brainThreadRunning.store(false, std::memory_order_release);
   delete t;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "search/stop_signal.h"
+
 class Thread {
  public:
   using Entry = void (Thread::*)();
@@ -47,8 +49,9 @@ class ThreadsManager {
   void Init();
   // Brings the search threads to n, adding idle threads or stopping the last ones.
   void set_size(size_t n);
-  // Sets BrainQuit, wakes every worker and joins them, brain thread first,
-  // clock last. Does nothing once done, so the destructor may run it again.
+  // Sets BrainQuit, ends the running search, wakes every worker and joins
+  // them, brain thread first, clock last. Does nothing once done, so the destructor may run it
+  // again.
   void Teardown();
 
   std::vector<Thread*> threads;
@@ -56,6 +59,8 @@ class ThreadsManager {
   // What every worker waits on; guards the search session (search_control.cpp).
   std::mutex mutex;
   std::condition_variable cond;
+  // Ends the running search; read at every node.
+  StopSignal stop;
 
  private:
   void delete_thread(Thread* t);
