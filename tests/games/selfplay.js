@@ -20,6 +20,9 @@
 // answer that does not come in time, an engine that exits during the game,
 // or one that does not exit with status 0 after "quit". The exit status is 1
 // if any game failed.
+//
+// With --opponent PATH the run is a match against another engine instead:
+// see match.js.
 
 'use strict';
 
@@ -369,7 +372,12 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main().catch((err) => {
-  console.error(err);
-  process.exit(2);
-});
+module.exports = { Engine, GameFailure, mulberry32, resultByRules, BESTMOVE, EXPECTED };
+
+if (require.main === module) {
+  const run = process.argv.includes('--opponent') ? require('./match').main : main;
+  run().catch((err) => {
+    console.error(err);
+    process.exit(2);
+  });
+}
