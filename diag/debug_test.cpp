@@ -285,6 +285,11 @@ void TestEloAdjustment(DebugTest& test, const TestTable& table, int durationMs) 
 
 }  // namespace
 
+void TestCommand() {
+  debugMode = true;
+  DebugTest().LaunchTests();
+}
+
 void DebugTest::LaunchTests() {
   debugMode = true;
   TestTable legalMoves = LegalMovePositions();

@@ -8,6 +8,9 @@
 
 #include "diag/test_tables.h"
 
+// The "test" command: debug output on, then the menu.
+void TestCommand();
+
 // Result key (usually the stored text of a position) to its verdict.
 using TestResults = std::map<std::string, std::string>;
 

@@ -10,6 +10,6 @@ uint64_t thinkDelay = 0;
 int32_t wtime = 0, btime = 0, winc = 0, binc = 0;
 bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
-int32_t moveOverhead = 10;
+int32_t moveOverhead = MoveOverheadDefault;
 
 Stopwatch watch;

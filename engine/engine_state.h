@@ -35,5 +35,6 @@ extern bool UCI_AnalyseMode;
 // Milliseconds the client and the pipes lose per move; a clock allocation
 // leaves at least this much of the own time.
 extern int32_t moveOverhead;
+constexpr int32_t MoveOverheadDefault = 10;
 
 extern Stopwatch watch;

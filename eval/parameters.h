@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// Start-up values; the engine options advertise and apply the same.
+constexpr int32_t QueenWeightDefault = 900;
+constexpr int32_t RookWeightDefault = 500;
+constexpr int32_t BishopWeightDefault = 325;
+constexpr int32_t KnightWeightDefault = 325;
+constexpr int32_t PawnWeightDefault = 85;
+constexpr int32_t MobilityFactorDefault = 100;  // every piece's, in percent
+constexpr int32_t PawnStructureFactorDefault = 5;
+
 extern int32_t queenWeight;
 extern int32_t rookWeight;
 extern int32_t bishopWeight;

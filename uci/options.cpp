@@ -12,15 +12,19 @@
 
 namespace {
 
-// One row per option name. "listing" is what follows the name on the "uci"
-// line; rows without one are accepted by setoption but not advertised. Rows
-// without a setter are advertised, but the engine has nothing behind them and
-// setoption answers them as unknown.
+// Check and spin options are listed by "uci" and given their default at
+// start-up; an alias is a further name that setoption accepts.
+enum class Kind { Check, Spin, Alias };
+
+// One row per option name: everything about an option is written here once.
+// Rows without a setter are advertised, but the engine has nothing behind
+// them and setoption answers them as unknown.
 struct OptionRow {
   const char* name;
-  const char* listing;
-  const char* startupValue;  // nullptr: start-up leaves it alone
-  void (*apply)(const std::string& value);
+  Kind kind;
+  int32_t min, max;  // spin options only
+  int32_t initial;   // the default: a number, or 0/1 for a check
+  void (*apply)(const std::string& value, const OptionRow& row);
 };
 
 bool IsTrue(const std::string& value) {
@@ -28,54 +32,58 @@ bool IsTrue(const std::string& value) {
 }
 
 template <int32_t* Target>
-void SetInteger(const std::string& value) {
+void SetInteger(const std::string& value, const OptionRow&) {
   *Target = OptionInteger(value);
 }
 
-void SetHash(const std::string& value) {
+// Options whose global cannot take any value keep to their advertised range.
+int32_t InRange(const std::string& value, const OptionRow& row) {
+  return std::clamp(OptionInteger(value), row.min, row.max);
+}
+
+void SetHash(const std::string& value, const OptionRow& row) {
   // A size of 0 would leave a table that can hold nothing and a fill level
-  // that divides by zero; the advertised range is enforced instead.
-  int32_t megabytes = OptionInteger(value);
-  if (megabytes < 1) megabytes = 1;
-  if (megabytes > 2048) megabytes = 2048;
-  TTable.SetSizeMegabytes(megabytes);
+  // that divides by zero.
+  TTable.SetSizeMegabytes(InRange(value, row));
 }
 
-void SetMoveOverhead(const std::string& value) {
-  moveOverhead = std::clamp(OptionInteger(value), 0, 5000);
+void SetMoveOverhead(const std::string& value, const OptionRow& row) {
+  moveOverhead = InRange(value, row);
 }
 
-void SetSmartTiming(const std::string& value) {
-  isSmartTiming = IsTrue(value);
+template <bool* Target>
+void SetSwitch(const std::string& value, const OptionRow&) {
+  *Target = IsTrue(value);
 }
-void SetAnalyseMode(const std::string& value) {
-  UCI_AnalyseMode = IsTrue(value);
-}
-void Ignore(const std::string&) {}
+
+void Ignore(const std::string&, const OptionRow&) {}
+
+constexpr int32_t Off = 0;
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    // "Smart Timing" is the advertised name; "Smart Timer" switches the same rule.
-    {"Smart Timing",      "type check default false",                   "false", SetSmartTiming},
-    {"Hash",              "type spin min 1 max 2048 default 16",        "16",    SetHash},
-    {"UCI_Elo",           "type spin min 700 max 1400 default 1400",    nullptr, nullptr},
-    {"UCI_LimitStrength", "type check default false",                   nullptr, nullptr},
-    {"UCI_AnalyseMode",   "type check default false",                   "false", SetAnalyseMode},
-    {"Queen weight",      "type spin min 0 max 2000 default 900",       "900",   SetInteger<&queenWeight>},
-    {"Rook weight",       "type spin min 0 max 2000 default 500",       "500",   SetInteger<&rookWeight>},
-    {"Bishop weight",     "type spin min 0 max 2000 default 325",       "325",   SetInteger<&bishopWeight>},
-    {"Knight weight",     "type spin min 0 max 2000 default 325",       "325",   SetInteger<&knightWeight>},
-    {"Pawn weight",       "type spin min 0 max 2000 default 85",        "85",    SetInteger<&pawnWeight>},
-    {"King mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&kingMobilityFactor>},
-    {"Queen mobility",    "type spin min 0 max 100 default 100",        "100",   SetInteger<&queenMobilityFactor>},
-    {"Rook mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&rookMobilityFactor>},
-    {"Bishop mobility",   "type spin min 0 max 100 default 100",        "100",   SetInteger<&bishopMobilityFactor>},
-    {"Knight mobility",   "type spin min 0 max 100 default 100",        "100",   SetInteger<&knightMobilityFactor>},
-    {"Pawn mobility",     "type spin min 0 max 100 default 100",        "100",   SetInteger<&pawnMobilityFactor>},
-    {"Pawn structure",    "type spin min 0 max 20 default 5",           "5",     SetInteger<&pawnStructureFactor>},
-    {"Move Overhead",     "type spin min 0 max 5000 default 10",        "10",    SetMoveOverhead},
-    {"Smart Timer",       nullptr,                                      nullptr, SetSmartTiming},
-    {"Blackbox",          nullptr,                                      "false", Ignore},
+    {"Smart Timing",      Kind::Check, 0, 0,    Off,                      SetSwitch<&isSmartTiming>},
+    {"Hash",              Kind::Spin,  1, 2048, 16,                       SetHash},
+    {"UCI_Elo",           Kind::Spin,  700, 1400, 1400,                   nullptr},
+    {"UCI_LimitStrength", Kind::Check, 0, 0,    Off,                      nullptr},
+    {"UCI_AnalyseMode",   Kind::Check, 0, 0,    Off,                      SetSwitch<&UCI_AnalyseMode>},
+    {"Queen weight",      Kind::Spin,  0, 2000, QueenWeightDefault,       SetInteger<&queenWeight>},
+    {"Rook weight",       Kind::Spin,  0, 2000, RookWeightDefault,        SetInteger<&rookWeight>},
+    {"Bishop weight",     Kind::Spin,  0, 2000, BishopWeightDefault,      SetInteger<&bishopWeight>},
+    {"Knight weight",     Kind::Spin,  0, 2000, KnightWeightDefault,      SetInteger<&knightWeight>},
+    {"Pawn weight",       Kind::Spin,  0, 2000, PawnWeightDefault,        SetInteger<&pawnWeight>},
+    {"King mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&kingMobilityFactor>},
+    {"Queen mobility",    Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&queenMobilityFactor>},
+    {"Rook mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&rookMobilityFactor>},
+    {"Bishop mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&bishopMobilityFactor>},
+    {"Knight mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&knightMobilityFactor>},
+    {"Pawn mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&pawnMobilityFactor>},
+    {"Pawn structure",    Kind::Spin,  0, 20,   PawnStructureFactorDefault, SetInteger<&pawnStructureFactor>},
+    {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault,      SetMoveOverhead},
+    // The name the rule had before it was advertised; it still switches it.
+    {"Smart Timer",       Kind::Alias, 0, 0,    Off,                      SetSwitch<&isSmartTiming>},
+    // Accepted for old GUI configurations; nothing is behind it.
+    {"Blackbox",          Kind::Alias, 0, 0,    Off,                      Ignore},
 };
 // clang-format on
 
@@ -83,6 +91,11 @@ const OptionRow* FindOption(const std::string& name) {
   for (const OptionRow& row : kOptions)
     if (row.apply && name == row.name) return &row;
   return nullptr;
+}
+
+std::string DefaultText(const OptionRow& row) {
+  if (row.kind == Kind::Check) return row.initial ? "true" : "false";
+  return std::to_string(row.initial);
 }
 
 }  // namespace
@@ -96,12 +109,15 @@ int32_t OptionInteger(const std::string& text) {
 
 void WriteOptionLines(std::string& text) {
   for (const OptionRow& row : kOptions) {
-    if (!row.listing) continue;
+    if (row.kind == Kind::Alias) continue;
     text += "option name ";
     text += row.name;
-    text += ' ';
-    text += row.listing;
-    text += '\n';
+    if (row.kind == Kind::Check) {
+      text += " type check";
+    } else {
+      text += " type spin min " + std::to_string(row.min) + " max " + std::to_string(row.max);
+    }
+    text += " default " + DefaultText(row) + '\n';
   }
 }
 
@@ -113,7 +129,7 @@ void SetOption(std::string name, std::string value) {
   }
   // A search reads the weights and owns the table; never change them under it.
   WaitForSearchEnd();
-  row->apply(value);
+  row->apply(value, *row);
   if (debugMode) WriteLine("option [" + name + "] = " + value);
 }
 
@@ -131,5 +147,5 @@ void SetOptionCommand(std::istringstream& words) {
 
 void ApplyOptionDefaults() {
   for (const OptionRow& row : kOptions)
-    if (row.startupValue) SetOption(row.name, row.startupValue);
+    if (row.apply && row.kind != Kind::Alias) SetOption(row.name, DefaultText(row));
 }

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "core/output.h"
-#include "diag/bench.h"
-#include "diag/debug_test.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "uci/go_command.h"
@@ -18,11 +16,17 @@ namespace {
 std::istream* commandInput = &std::cin;
 
 void UciCommand() {
-  std::string text = "id name Kestrix 0.2.7\nid author Brannoch\n";
+  std::string text = "id name Kestrix " KESTRIX_VERSION "\nid author Brannoch\n";
   if (debugMode) text += "info OPTIMIZATION HasPopCnt=1\ninfo OPTIMIZATION Is64Bit  =1\n";
   WriteOptionLines(text);
   text += "uciok\n";
   WriteText(text);
+}
+
+const MenuCommand* FindMenu(std::span<const MenuCommand> menus, const std::string& word) {
+  for (const MenuCommand& menu : menus)
+    if (word == menu.word) return &menu;
+  return nullptr;
 }
 
 }  // namespace
@@ -31,7 +35,7 @@ std::istream& CommandInput() {
   return *commandInput;
 }
 
-void uci_loop(std::istream& input) {
+void uci_loop(std::istream& input, std::span<const MenuCommand> menus) {
   commandInput = &input;
   std::string line, command;
   // An empty line repeats the previous command word, so the word outlives its line.
@@ -66,14 +70,11 @@ void uci_loop(std::istream& input) {
     } else if (command == "flip") {
     } else if (command == "uci") {
       UciCommand();
-    } else if (command == "test") {
+    } else if (const MenuCommand* menu = FindMenu(menus, command)) {
       StopSearchAndWait();
-      debugMode = true;
-      DebugTest().LaunchTests();
-      command = "dummy";
-    } else if (command == "bench") {
-      StopSearchAndWait();
-      BenchCommand();
+      menu->run();
+      // The menu choice leaves the rest of its line unread; the empty line
+      // that follows must not start the menu again.
       command = "dummy";
     } else if (command == "dummy") {
     } else {
