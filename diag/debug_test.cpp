@@ -13,7 +13,7 @@
 #include "engine/search_control.h"
 #include "engine/search_start.h"
 #include "movegen/movegen.h"
-#include "search/search_results.h"
+#include "search/root_search.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
 #include "uci/uci_loop.h"

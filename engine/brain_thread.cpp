@@ -1,3 +1,5 @@
+#include "engine/brain_thread.h"
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -5,9 +7,7 @@
 #include "core/output.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
-#include "engine/threads.h"
 #include "search/root_search.h"
-#include "search/search_results.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -87,7 +87,7 @@ void WriteCutOffHistogram(int32_t iterations) {
 
 }  // namespace
 
-void Thread::BrainMainThreadLoop() {
+void RunBrainThread() {
   SearchSession session;
   while (WaitForSearch(session)) {
     bestMove = NoMove;

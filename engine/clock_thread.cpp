@@ -1,9 +1,8 @@
-#include "engine/search_control.h"
-#include "engine/threads.h"
+#include "engine/clock_thread.h"
 
-// Sleeps until a timed search starts, then until its deadline; raising the
-// stop signal there is the only thing it ever does.
-void Thread::ClockThreadLoop() {
+#include "engine/search_control.h"
+
+void RunClockThread() {
   SearchSession session;
   while (WaitForTimedSearch(session.number, session)) StopAtDeadline(session);
 }

@@ -20,8 +20,8 @@ constexpr int32_t ModeClock = 2;
 constexpr int32_t ModeInfinite = 3;
 constexpr int32_t ModeNodes = 4;
 
-// Idle, thinking, or quit (final). Changed under Threads.mutex, so a thread
-// waiting on Threads.cond never misses a change.
+// Idle, thinking, or quit (final). BrainQuit is set under the search
+// control's mutex, so a waiting worker never misses it.
 extern std::atomic<int32_t> brainStatus;
 extern std::atomic<bool> debugMode;
 

@@ -1,13 +1,21 @@
 #include "engine/search_control.h"
 
+#include <condition_variable>
 #include <mutex>
 
 #include "engine/engine_state.h"
-#include "engine/threads.h"
+
+std::atomic<bool> brainThreadRunning{false};
 
 namespace {
 
-// Guarded by Threads.mutex.
+// Every worker waits on cond; every change it waits for is made under mutex
+// and followed by notify_all.
+std::mutex mutex;
+std::condition_variable cond;
+StopSignal stop;
+
+// Guarded by mutex.
 SearchSession current;
 uint64_t launched = 0;
 uint64_t answered = 0;
@@ -28,49 +36,61 @@ bool IsTimed(int32_t mode) {
 template <typename Change>
 void ChangeAndNotify(Change change) {
   {
-    std::lock_guard<std::mutex> lock(Threads.mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     change();
   }
-  Threads.cond.notify_all();
+  cond.notify_all();
 }
 
 }  // namespace
 
 const StopSignal& SearchStopSignal() {
-  return Threads.stop;
+  return stop;
 }
 
 void LaunchSearch(SearchSession session) {
   ChangeAndNotify([&] {
     session.number = ++launched;
     current = session;
-    Threads.stop.Clear();
+    stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
 }
 
 bool SearchInProgress() {
-  std::lock_guard<std::mutex> lock(Threads.mutex);
+  std::lock_guard<std::mutex> lock(mutex);
   return InProgress();
 }
 
 void StopSearchAndWait() {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
+  std::unique_lock<std::mutex> lock(mutex);
   if (!InProgress()) return;
-  Threads.stop.Raise();
+  stop.Raise();
   watch.Reset();
-  Threads.cond.wait(lock, [] { return !InProgress(); });
+  cond.wait(lock, [] { return !InProgress(); });
 }
 
 void WaitForSearchEnd() {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
-  Threads.cond.wait(lock, [] { return !InProgress(); });
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [] { return !InProgress(); });
+}
+
+void QuitSearches() {
+  ChangeAndNotify([] {
+    brainStatus.store(BrainQuit, std::memory_order_release);
+    stop.Raise();
+  });
+}
+
+void WaitForQuit(const std::atomic<bool>& exitRequested) {
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [&] { return Quitting() || exitRequested.load(std::memory_order_relaxed); });
 }
 
 bool WaitForSearch(SearchSession& session) {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
+  std::unique_lock<std::mutex> lock(mutex);
   // A session launched before a quit is still answered.
-  Threads.cond.wait(lock, [] { return launched != answered || Quitting(); });
+  cond.wait(lock, [] { return launched != answered || Quitting(); });
   if (launched == answered) return false;
   session = current;
   return true;
@@ -85,8 +105,8 @@ void MarkSearchAnswered(uint64_t number) {
 }
 
 bool WaitForTimedSearch(uint64_t after, SearchSession& session) {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
-  Threads.cond.wait(lock, [after] {
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [after] {
     return Quitting() || (launched != answered && current.number > after && IsTimed(current.mode));
   });
   if (Quitting()) return false;
@@ -95,9 +115,9 @@ bool WaitForTimedSearch(uint64_t after, SearchSession& session) {
 }
 
 void StopAtDeadline(const SearchSession& session) {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
+  std::unique_lock<std::mutex> lock(mutex);
   const auto ended = [&] { return Quitting() || answered >= session.number; };
-  if (Threads.cond.wait_until(lock, session.deadline, ended)) return;
-  Threads.cond.wait(lock, [&] { return ended() || firstIterationDone >= session.number; });
-  if (!ended()) Threads.stop.Raise();
+  if (cond.wait_until(lock, session.deadline, ended)) return;
+  cond.wait(lock, [&] { return ended() || firstIterationDone >= session.number; });
+  if (!ended()) stop.Raise();
 }

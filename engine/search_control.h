@@ -1,8 +1,8 @@
 #pragma once
 
-// One search from "go" to "bestmove", and how the threads hand it on. All of
-// it is guarded by Threads.mutex, and every change is followed by a
-// notify_all on Threads.cond:
+// One search from "go" to "bestmove", and how the threads hand it on. The
+// workers never poll: they sleep on one condition variable, and every change
+// they wait for is made under its mutex and followed by a notify_all:
 //
 //   command thread  Start() launches a session: numbers it, clears the stop
 //                   signal, sets BrainThinking.
@@ -14,7 +14,10 @@
 //   "stop", "quit", "position", "ucinewgame", "setoption", a new "go":
 //                   StopSearchAndWait() raises the same signal and returns
 //                   once "bestmove" is written.
+//   teardown        QuitSearches() sets BrainQuit for good and raises the
+//                   signal; every worker wakes and returns.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -34,8 +37,11 @@ struct SearchSession {
   Move fallbackMove = NoMove;
 };
 
-// The one signal that ends the running search (Threads.stop).
+// The one signal that ends the running search.
 const StopSignal& SearchStopSignal();
+
+// Whether a brain thread exists to answer searches (set by the thread manager).
+extern std::atomic<bool> brainThreadRunning;
 
 // Command thread.
 void LaunchSearch(SearchSession session);
@@ -45,6 +51,11 @@ bool SearchInProgress();
 void StopSearchAndWait();
 // Returns once the running search, if any, has ended by itself and answered.
 void WaitForSearchEnd();
+
+// Thread manager.
+void QuitSearches();
+// An idle thread: returns once the engine quits or the thread is asked to end.
+void WaitForQuit(const std::atomic<bool>& exitRequested);
 
 // Brain thread: the next session to search; false once the engine quits
 // with nothing left to answer.

@@ -9,8 +9,8 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "movegen/movegen.h"
+#include "search/root_search.h"
 #include "search/search.h"
-#include "search/search_results.h"
 
 namespace {
 

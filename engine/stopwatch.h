@@ -18,7 +18,6 @@ class Stopwatch {
   void Reset();
   // Each time point counts as whole milliseconds before the subtraction.
   int64_t ElapsedMs() const;
-  bool Running() const { return running.load(std::memory_order_acquire); }
   // When it was last started, in the microseconds of NowMicroseconds().
   int64_t StartMicroseconds() const;
 

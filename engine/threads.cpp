@@ -5,10 +5,11 @@
 #include <system_error>
 
 #include "core/output.h"
-#include "engine/engine_state.h"
+#include "engine/brain_thread.h"
+#include "engine/clock_thread.h"
+#include "engine/search_control.h"
 
 ThreadsManager Threads;
-std::atomic<bool> brainThreadRunning{false};
 
 namespace {
 void start_routine(Thread* thread) {
@@ -28,11 +29,16 @@ Thread::Thread(Entry loop)
   }
 }
 
+void Thread::BrainMainThreadLoop() {
+  RunBrainThread();
+}
+
+void Thread::ClockThreadLoop() {
+  RunClockThread();
+}
+
 void Thread::idle_loop() {
-  std::unique_lock<std::mutex> lock(Threads.mutex);
-  Threads.cond.wait(lock, [this] {
-    return exitRequested || brainStatus.load(std::memory_order_relaxed) == BrainQuit;
-  });
+  WaitForQuit(exitRequested);
 }
 
 ThreadsManager::~ThreadsManager() {
@@ -56,13 +62,8 @@ void ThreadsManager::set_size(size_t n) {
 }
 
 void ThreadsManager::delete_thread(Thread* t) {
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    t->exitRequested = true;
-    brainStatus.store(BrainQuit, std::memory_order_release);
-    stop.Raise();
-  }
-  cond.notify_all();
+  t->exitRequested.store(true, std::memory_order_relaxed);
+  QuitSearches();
   if (t->handle.joinable()) t->handle.join();
   if (!t->auxiliary) brainThreadRunning.store(false, std::memory_order_release);
   delete t;

@@ -1,20 +1,13 @@
 #pragma once
 
 // The worker threads: the brain thread runs every search, the clock thread
-// ends timed ones. Neither polls: both sleep on the manager's one condition
-// variable, and every change they wait for (a search launched, answered or
-// past its first iteration, quit) is made under the manager's mutex and
-// followed by a notify_all.
+// ends timed ones. How they wait and hand a search on is search_control.h's.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
-
-#include "search/stop_signal.h"
 
 class Thread {
  public:
@@ -35,7 +28,7 @@ class Thread {
   std::thread handle;
   Entry entry;
   bool auxiliary;
-  bool exitRequested = false;  // guarded by Threads.mutex
+  std::atomic<bool> exitRequested{false};
 };
 
 class ThreadsManager {
@@ -56,17 +49,9 @@ class ThreadsManager {
 
   std::vector<Thread*> threads;
   Thread* clockThread = nullptr;
-  // What every worker waits on; guards the search session (search_control.cpp).
-  std::mutex mutex;
-  std::condition_variable cond;
-  // Ends the running search; read at every node.
-  StopSignal stop;
 
  private:
   void delete_thread(Thread* t);
 };
 
 extern ThreadsManager Threads;
-
-// Whether a brain thread exists to answer searches.
-extern std::atomic<bool> brainThreadRunning;

@@ -5,7 +5,6 @@
 
 #include "core/clock.h"
 #include "core/output.h"
-#include "search/search_results.h"
 #include "search/transposition_table.h"
 
 Move bestMove = NoMove;

@@ -9,6 +9,12 @@
 #include "core/position.h"
 #include "search/search.h"
 
+// What the last completed iteration published; the brain thread answers with it.
+extern Move bestMove;
+extern int32_t bestScore;
+extern Move* bestPv;  // the line of bestMove, in its row of pvbuffer
+extern list_t moves;  // the root's legal moves, best first after each iteration
+
 // Row i: the root move at list index i in the current iteration, then its line.
 // One row per possible root move.
 extern Move pvbuffer[MaxMoves][LineLength];

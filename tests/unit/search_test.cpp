@@ -16,7 +16,6 @@
 #include "engine/search_start.h"
 #include "eval/evaluate.h"
 #include "search/root_search.h"
-#include "search/search_results.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
