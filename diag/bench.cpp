@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kRepetitions = 10000;
+constexpr int Repetitions = 10000;
 
 // In byte order of the texts; the trailing blanks belong to the texts.
-constexpr std::array<const char*, 14> kBenchPositions = {
+constexpr std::array<const char*, 14> BenchPositions = {
     "4kb1r/4b3/8/7B/8/8/8/6K1 b k - 0 19",
     "8/8/8/4N3/8/8/8/k6K w - - 10 10",
     "K1k5/8/3p4/8/1P1R2p1/3P4/8/8 w - - 0 1 ",
@@ -37,11 +37,11 @@ constexpr std::array<const char*, 14> kBenchPositions = {
     "rnbqkbnr/4pQ2/2pp3p/6B1/p1BPP3/2N2NP1/PPP2PP1/R3K2R b KQkq - 0 11",
 };
 
-constexpr int64_t kPositionCount = int64_t(kBenchPositions.size());
-constexpr int64_t kBenchedCount = kPositionCount * kRepetitions;
+constexpr int64_t PositionCount = int64_t(BenchPositions.size());
+constexpr int64_t BenchedCount = PositionCount * Repetitions;
 
-const std::string kStars41(41, '*');
-const std::string kStars44(44, '*');
+const std::string Stars41(41, '*');
+const std::string Stars44(44, '*');
 
 // Keeps the optimiser from dropping or hoisting the timed work: the value
 // counts as used and all memory as possibly changed.
@@ -52,8 +52,7 @@ inline void KeepAlive(const T& value) {
 
 std::string CountLine() {
   std::ostringstream line;
-  line << "Nb of benched positions: " << kPositionCount << "x" << kRepetitions << "="
-       << kBenchedCount;
+  line << "Nb of benched positions: " << PositionCount << "x" << Repetitions << "=" << BenchedCount;
   return line.str();
 }
 
@@ -80,12 +79,12 @@ void BenchMoveGeneration() {
   list.nbMoves = 0;
   std::vector<double> timesA, timesB, timesC;
 
-  for (const char* fen : kBenchPositions) {
+  for (const char* fen : BenchPositions) {
     position.SetFromFEN(fen);
     Stopwatch timerA, timerB, timerC;
 
     timerA.Start();
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       list.nbMoves = 0;
       Bitboard own = position.bitboards[WhiteBB + position.state.sideToMove];
       for (Square s = 0; s < 64; ++s)
@@ -95,7 +94,7 @@ void BenchMoveGeneration() {
     timerA.Stop();
 
     timerB.Start();
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       GetLegalMoves(position, list);
       KeepAlive(list);
     }
@@ -104,7 +103,7 @@ void BenchMoveGeneration() {
     // Making and unmaking every legal move: the other half of what the search
     // does per node besides generating.
     timerC.Start();
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       for (int i = 0; i < list.nbMoves; ++i) {
         position.Play(list.moveTable[i]);
         position.Unplay(list.moveTable[i]);
@@ -113,22 +112,22 @@ void BenchMoveGeneration() {
     }
     timerC.Stop();
 
-    timesA.push_back(double(timerA.ElapsedMs()) / double(kRepetitions));
-    timesB.push_back(double(timerB.ElapsedMs()) / double(kRepetitions));
-    timesC.push_back(double(timerC.ElapsedMs()) / double(kRepetitions));
+    timesA.push_back(double(timerA.ElapsedMs()) / double(Repetitions));
+    timesB.push_back(double(timerB.ElapsedMs()) / double(Repetitions));
+    timesC.push_back(double(timerC.ElapsedMs()) / double(Repetitions));
   }
 
-  WriteLine(kStars44);
+  WriteLine(Stars44);
   WriteLine("* BenchPositionsDB                         *");
-  WriteLine(kStars44);
+  WriteLine(Stars44);
   WriteLine(CountLine());
   WriteLine(" ------------- Pseudo legal moves generation");
   WriteGenerationFigures(Average(timesA));
   WriteLine(" -------------------- Legal moves generation");
   WriteGenerationFigures(Average(timesB));
-  WriteLine(kStars44);
+  WriteLine(Stars44);
   WriteGenerationFigures(Average(timesC));
-  WriteLine(kStars44);
+  WriteLine(Stars44);
 }
 
 // Repetition 0 keeps the position's own key; the others spread over the key
@@ -141,9 +140,9 @@ inline uint64_t RepetitionKey(uint64_t key, int rep) {
 // transposition table section.
 void WriteTableFigures(int64_t elapsedMs) {
   std::ostringstream time, speed;
-  time << "time per position: " << 1000 * elapsedMs / kBenchedCount << " microsec";
+  time << "time per position: " << 1000 * elapsedMs / BenchedCount << " microsec";
   speed << "Average speed:     "
-        << (elapsedMs == 0 ? 0.0 : double(kBenchedCount) / double(elapsedMs)) << " pos/ms";
+        << (elapsedMs == 0 ? 0.0 : double(BenchedCount) / double(elapsedMs)) << " pos/ms";
   WriteLine(time.str());
   WriteLine(speed.str());
 }
@@ -151,8 +150,8 @@ void WriteTableFigures(int64_t elapsedMs) {
 void BenchTranspositionTable() {
   // Private: the engine's own table and position stay untouched.
   TranspositionTable table;
-  std::vector<Position> positions(kBenchPositions.size());
-  for (size_t i = 0; i < kBenchPositions.size(); ++i) positions[i].SetFromFEN(kBenchPositions[i]);
+  std::vector<Position> positions(BenchPositions.size());
+  for (size_t i = 0; i < BenchPositions.size(); ++i) positions[i].SetFromFEN(BenchPositions[i]);
 
   Stopwatch timerW, timerR, timerK;
 
@@ -162,7 +161,7 @@ void BenchTranspositionTable() {
   timerW.Start();
   for (Position& position : positions) {
     const uint64_t key = position.state.key;
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       position.state.key = RepetitionKey(key, rep);
       table.store(&position, 0, 1, rep, -rep, rep + 1);
     }
@@ -174,7 +173,7 @@ void BenchTranspositionTable() {
   timerR.Start();
   int64_t scoreSum = 0;
   for (const Position& position : positions) {
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       int32_t score = 0;
       if (table.probe(RepetitionKey(position.state.key, rep), 0, 1, score)) scoreSum += score;
       KeepAlive(scoreSum);
@@ -184,16 +183,16 @@ void BenchTranspositionTable() {
 
   timerK.Start();
   for (const Position& position : positions) {
-    for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int rep = 0; rep < Repetitions; ++rep) {
       uint64_t key = book_key(position);
       KeepAlive(key);
     }
   }
   timerK.Stop();
 
-  WriteLine(kStars44);
+  WriteLine(Stars44);
   WriteLine("* BenchTranspositionTable                  *");
-  WriteLine(kStars44);
+  WriteLine(Stars44);
   WriteLine(CountLine());
   WriteLine(" -------------------------------------- Read");
   WriteTableFigures(timerR.ElapsedMs());
@@ -201,16 +200,16 @@ void BenchTranspositionTable() {
   WriteTableFigures(timerW.ElapsedMs());
   WriteLine(" ------------------------------------- Key");
   WriteTableFigures(timerK.ElapsedMs());
-  WriteLine(kStars44);
+  WriteLine(Stars44);
 }
 
 }  // namespace
 
 void BenchCommand() {
   debugMode = false;
-  WriteText(kStars41 + "\n" + "** PERFORMANCE TEST SET                **\n" + kStars41 + "\n" +
+  WriteText(Stars41 + "\n" + "** PERFORMANCE TEST SET                **\n" + Stars41 + "\n" +
             " 1 - BenchMoveGeneration                 \n" +
-            " 2 - BenchTranspositionTable             \n" + kStars41 + "\n");
+            " 2 - BenchTranspositionTable             \n" + Stars41 + "\n");
   WriteText("Bench:");
 
   // An unreadable choice leaves the stream failed: the loop then ends as at

@@ -20,21 +20,21 @@
 
 namespace {
 
-constexpr char kExitLine[] = "*********** TEST SECTION EXIT ************";
-constexpr char kHashLine[] = "##############################";
-constexpr char kOk[] = "-- OK --";
-constexpr char kKo[] = "** KO **";
+constexpr char ExitLine[] = "*********** TEST SECTION EXIT ************";
+constexpr char HashLine[] = "##############################";
+constexpr char OkVerdict[] = "-- OK --";
+constexpr char KoVerdict[] = "** KO **";
 
-constexpr int kMenuWidth = 41;
-constexpr size_t kSummaryKeyWidth = 53;
+constexpr int MenuWidth = 41;
+constexpr size_t SummaryKeyWidth = 53;
 
 // A timed test sleeps for its duration on the command thread, once per
 // position (five times per position for the strength sweep); a minute is
 // plenty for any of them and keeps a mistyped number from blocking for hours.
-constexpr int kMaxDurationMs = 60000;
+constexpr int MaxDurationMs = 60000;
 
 std::string Padded(std::string text) {
-  if (text.size() < size_t(kMenuWidth)) text.resize(kMenuWidth, ' ');
+  if (text.size() < size_t(MenuWidth)) text.resize(MenuWidth, ' ');
   return text;
 }
 
@@ -98,10 +98,10 @@ bool SameBoard(const Board& a, const Board& b) {
 bool ReadDuration(int& durationMs) {
   WriteText("Duration (ms):");
   if (!(CommandInput() >> durationMs)) {
-    WriteLine(kExitLine);
+    WriteLine(ExitLine);
     return false;
   }
-  durationMs = std::clamp(durationMs, 0, kMaxDurationMs);
+  durationMs = std::clamp(durationMs, 0, MaxDurationMs);
   return true;
 }
 
@@ -127,7 +127,7 @@ void CheckBestMove(const std::string& fen, const std::string& stored, int durati
   std::string expected = ExpectedTextOf(stored);
   std::string best = move_to_string(SearchFor(fen, durationMs));
 
-  WriteLine(kHashLine);
+  WriteLine(HashLine);
   if (showPosition) currentPosition.DebugDisplay();
   WriteLine(stored);
   WriteLine("FEN: " + fen);
@@ -135,8 +135,8 @@ void CheckBestMove(const std::string& fen, const std::string& stored, int durati
   WriteLine("Expected move: " + expected);
   bool ok = best == expected;
   WriteLine(ok ? "=> OK" : "=> KO");
-  results[resultKey] = ok ? kOk : kKo;
-  WriteLine(kHashLine);
+  results[resultKey] = ok ? OkVerdict : KoVerdict;
+  WriteLine(HashLine);
   WriteLine("");
 }
 
@@ -154,7 +154,7 @@ void TestIsCheck(DebugTest& test, const TestTable& noCheck, const TestTable& inC
 
   for (const auto& [fen, stored] : noCheck) {
     head(fen);
-    std::string verdict = SideToMoveInCheck(position) ? kKo : kOk;
+    std::string verdict = SideToMoveInCheck(position) ? KoVerdict : OkVerdict;
     WriteLine(verdict);
     noCheckResults[stored] = verdict;
   }
@@ -162,7 +162,7 @@ void TestIsCheck(DebugTest& test, const TestTable& noCheck, const TestTable& inC
 
   for (const auto& [fen, stored] : inCheck) {
     head(fen);
-    std::string verdict = SideToMoveInCheck(position) ? kOk : kKo;
+    std::string verdict = SideToMoveInCheck(position) ? OkVerdict : KoVerdict;
     WriteText(verdict);
     inCheckResults[stored] = verdict;
   }
@@ -171,7 +171,7 @@ void TestIsCheck(DebugTest& test, const TestTable& noCheck, const TestTable& inC
   for (const auto& [fen, stored] : checkmate) {
     head(fen);
     GetLegalMoves(position, legal);
-    std::string verdict = SideToMoveInCheck(position) && legal.nbMoves == 0 ? kOk : kKo;
+    std::string verdict = SideToMoveInCheck(position) && legal.nbMoves == 0 ? OkVerdict : KoVerdict;
     WriteText(verdict);
     checkmateResults[stored] = verdict;
   }
@@ -195,7 +195,7 @@ void TestLegalMoves(DebugTest& test, const TestTable& table) {
     WriteLine(MovesText(expected));
     GetLegalMoves(position, legal);
 
-    WriteLine(kHashLine);
+    WriteLine(HashLine);
     WriteLine(label);
     WriteLine("FEN: " + fen);
     WriteLine("Found moves:    " + MovesText(legal));
@@ -212,9 +212,9 @@ void TestLegalMoves(DebugTest& test, const TestTable& table) {
       WriteLine("Move in the compared list not expected: " + move_to_string(legal.moveTable[i]));
       ok = false;
     }
-    WriteLine(ok ? kOk : kKo);
-    results[stored] = ok ? kOk : kKo;
-    WriteLine(kHashLine);
+    WriteLine(ok ? OkVerdict : KoVerdict);
+    results[stored] = ok ? OkVerdict : KoVerdict;
+    WriteLine(HashLine);
   }
   test.DisplayResults("TestLegalMoves ", results);
 }
@@ -246,11 +246,11 @@ void TestPlayUnplayMoves(DebugTest& test, const TestTable& table) {
     }
     if (failures == 0) {
       WriteLine("==> OK");
-      results[stored] = kOk;
+      results[stored] = OkVerdict;
     } else {
       WriteLine("==> pb on " + std::to_string(failures) + "/" + std::to_string(legal.nbMoves) +
                 " moves");
-      results[stored] = kKo;
+      results[stored] = KoVerdict;
     }
   }
   test.DisplayResults("TestPlayUnplayMoves ", results);
@@ -272,9 +272,9 @@ void TestEloAdjustment(DebugTest& test, const TestTable& table, int durationMs) 
   SetOption("UCI_LimitStrength", "true");
   for (int elo = 700; elo < 1401; elo += 175) {
     SetOption("UCI_Elo", std::to_string(elo));
-    WriteLine(kHashLine);
+    WriteLine(HashLine);
     WriteLine("## Testing ELO = " + std::to_string(elo));
-    WriteLine(kHashLine);
+    WriteLine(HashLine);
     // The leading zero keeps the three-digit ratings before the four-digit ones.
     std::string prefix = std::string("ELO=") + (elo < 1000 ? "0" : "") + std::to_string(elo) + " ";
     for (const auto& [fen, stored] : table)
@@ -299,7 +299,7 @@ void DebugTest::LaunchTests() {
   TestTable bestMoves = BestMovePositions();
   TestTable mates = MatePositions();
 
-  const std::string stars(kMenuWidth, '*');
+  const std::string stars(MenuWidth, '*');
   std::string menu =
       stars + "\n" + Padded("** FUNCTIONAL TEST SET                 **") + "\n" + stars + "\n";
   for (const char* item :
@@ -314,7 +314,7 @@ void DebugTest::LaunchTests() {
   // command loop as the end of input does.
   int choice = 0;
   if (!(CommandInput() >> choice)) {
-    WriteLine(kExitLine);
+    WriteLine(ExitLine);
     return;
   }
 
@@ -345,13 +345,13 @@ void DebugTest::LaunchTests() {
       if (ReadDuration(durationMs)) TestEloAdjustment(*this, bestMoves, durationMs);
       break;
     default:
-      WriteLine(kExitLine);
+      WriteLine(ExitLine);
       break;
   }
 }
 
 void DebugTest::TestExpectedBestMove(TestTable& table, int durationMs) {
-  durationMs = std::clamp(durationMs, 0, kMaxDurationMs);
+  durationMs = std::clamp(durationMs, 0, MaxDurationMs);
   TestResults results;
   SetOption("UCI_AnalyseMode", "true");
   SetOption("Search Algorithm", "NEGMAX");
@@ -364,7 +364,7 @@ void DebugTest::DisplayResults(std::string title, TestResults results) {
   const std::string hashes(60, '#');
   std::string text = hashes + "\n" + title + "\n" + hashes + "\n";
   for (const auto& [key, verdict] : results)
-    text += verdict + " " + key.substr(0, kSummaryKeyWidth) + "\n";
+    text += verdict + " " + key.substr(0, SummaryKeyWidth) + "\n";
   text += hashes + "\n";
   WriteText(text);
 }

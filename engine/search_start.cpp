@@ -16,7 +16,7 @@ namespace {
 
 // Think times past this are "never" (a negative movetime reads as a huge
 // one); it keeps the deadline inside the clock's range.
-constexpr uint64_t kForeverMs = uint64_t(1) << 40;
+constexpr uint64_t ForeverMs = uint64_t(1) << 40;
 
 // First legal move as if the half-move clock were 0: the move list is empty
 // from 50 half-moves on, but the game is not over and a GUI needs a move.
@@ -88,7 +88,7 @@ void Start() {
   session.startMicroseconds = watch.StartMicroseconds();
   session.deadline =
       std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)) +
-      std::chrono::milliseconds(std::min(thinkDelay, kForeverMs));
+      std::chrono::milliseconds(std::min(thinkDelay, ForeverMs));
   session.analyseMode = UCI_AnalyseMode;
   session.debug = debug;
   session.fallbackMove = FirstLegalMove(currentPosition, moves);

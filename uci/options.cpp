@@ -61,7 +61,7 @@ void Ignore(const std::string&, const OptionRow&) {}
 constexpr int32_t Off = 0;
 
 // clang-format off
-constexpr OptionRow kOptions[] = {
+constexpr OptionRow OptionTable[] = {
     {"Smart Timing",      Kind::Check, 0, 0,    Off,                      SetSwitch<&isSmartTiming>},
     {"Hash",              Kind::Spin,  1, 2048, 16,                       SetHash},
     {"UCI_Elo",           Kind::Spin,  700, 1400, 1400,                   nullptr},
@@ -88,7 +88,7 @@ constexpr OptionRow kOptions[] = {
 // clang-format on
 
 const OptionRow* FindOption(const std::string& name) {
-  for (const OptionRow& row : kOptions)
+  for (const OptionRow& row : OptionTable)
     if (row.apply && name == row.name) return &row;
   return nullptr;
 }
@@ -108,7 +108,7 @@ int32_t OptionInteger(const std::string& text) {
 }
 
 void WriteOptionLines(std::string& text) {
-  for (const OptionRow& row : kOptions) {
+  for (const OptionRow& row : OptionTable) {
     if (row.kind == Kind::Alias) continue;
     text += "option name ";
     text += row.name;
@@ -146,6 +146,6 @@ void SetOptionCommand(std::istringstream& words) {
 }
 
 void ApplyOptionDefaults() {
-  for (const OptionRow& row : kOptions)
+  for (const OptionRow& row : OptionTable)
     if (row.apply && row.kind != Kind::Alias) SetOption(row.name, DefaultText(row));
 }
