@@ -1,8 +1,8 @@
-#include "core/bitboard.h"
-#include "core/output.h"
-#include "core/position.h"
+#include "core/board.h"
 
-Position currentPosition;
+#include <string>
+
+#include "core/output.h"
 
 void Board::SetPiece(Piece piece, Square square) {
   Bitboard bit = SquareBB[square];
@@ -42,15 +42,4 @@ void Board::DebugDisplay() const {
     text += kSeparator;
   }
   WriteText(text);
-}
-
-void Position::DebugDisplay() const {
-  std::string rights;
-  if (state.castleRights[WhiteKingSide]) rights += 'K';
-  if (state.castleRights[WhiteQueenSide]) rights += 'Q';
-  if (state.castleRights[BlackKingSide]) rights += 'k';
-  if (state.castleRights[BlackQueenSide]) rights += 'q';
-  WriteLine(state.sideToMove == White ? "White to move" : "Black to move");
-  WriteLine("Castle rights: [" + rights + "]");
-  Board::DebugDisplay();
 }

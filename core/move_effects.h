@@ -1,13 +1,15 @@
 #pragma once
 
-// What a move does to the castling flags and to the key. Shared by Play and
-// by the search, which looks at a leaf's key and boards without playing the
-// move that leads there.
+// What a move does to the castling flags, the en passant square and the key.
+// Shared by Play and by KeyAfterNormalMove, which the search uses to look at
+// a leaf's key without playing the move that leads there.
 
+#include <cstdint>
 #include <cstring>
 
-#include "core/position.h"
+#include "core/game_state.h"
 #include "core/position_key.h"
+#include "core/types.h"
 
 namespace move_effects {
 
@@ -79,18 +81,3 @@ inline Square EnPassantAfter(Piece moving, Square from, Square to) {
 }
 
 }  // namespace move_effects
-
-// The key Play gives for a move of kind NormalMove between two different
-// squares, the first of them holding a piece.
-inline uint64_t KeyAfterNormalMove(const Position& position, Square from, Square to) {
-  using namespace move_effects;
-  const Piece moving = position.squares[from], captured = position.squares[to];
-  uint64_t key = position.state.key ^ SideToMoveKey ^ EnPassantKey(position.state.enPassantSquare);
-  const Rights rights = LoadRights(position.state);
-  const Rights kept = KeptRights(rights, moving, from, to);
-  if (kept != rights) key ^= RightsKey(rights) ^ RightsKey(kept);
-  // NoPiece has no entries, so an empty target adds nothing.
-  key ^=
-      PieceSquareKeys[captured][to] ^ PieceSquareKeys[moving][from] ^ PieceSquareKeys[moving][to];
-  return key ^ EnPassantKey(EnPassantAfter(moving, from, to));
-}

@@ -1,12 +1,14 @@
 #pragma once
 
-// The position key: the Polyglot book hash, except that the en passant file
-// counts whenever an en passant square is set.
+// The entries the position key is built from: the Polyglot book hash's,
+// except that the en passant file counts whenever an en passant square is
+// set. The key of a whole position, book_key, is in core/position.h.
 
 #include <array>
+#include <cstdint>
 
 #include "core/polyglot_randoms.h"
-#include "core/position.h"
+#include "core/types.h"
 
 extern const uint64_t* ZobEnPassant;  // entry 772: indexed by file
 
@@ -37,6 +39,3 @@ inline uint64_t CastleKey(const uint8_t rights[4]) {
 inline uint64_t EnPassantKey(Square ep) {
   return ep == NoSquare ? 0 : ZobEnPassant[ep & 7];
 }
-
-// Computed from scratch over the whole position.
-uint64_t book_key(const Position& position);

@@ -8,10 +8,10 @@
 
 #include "core/output.h"
 #include "core/position.h"
-#include "core/position_key.h"
 #include "engine/engine_state.h"
 #include "engine/stopwatch.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
+#include "movegen/piece_moves.h"
 #include "search/transposition_table.h"
 #include "uci/uci_loop.h"
 

@@ -12,7 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "engine/search_start.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 #include "search/root_search.h"
 #include "uci/options.h"
 #include "uci/position_command.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/polyglot_key.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/position.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 #include "search/root_search.h"
 #include "search/search.h"
 

@@ -23,10 +23,9 @@
 #include "board_checks.h"
 #include "core/bitboard.h"
 #include "core/position.h"
-#include "core/position_key.h"
 #include "eval/evaluate.h"
 #include "eval/parameters.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 
 namespace {
 

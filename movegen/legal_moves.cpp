@@ -1,7 +1,8 @@
+#include "movegen/legal_moves.h"
+
 #include <algorithm>
 
 #include "movegen/move_order.h"
-#include "movegen/movegen.h"
 #include "movegen/piece_generator.h"
 
 static_assert(LegalMoveStream::BufferSize == MaxMoves + MaxPieceMoves);

@@ -5,7 +5,10 @@
 // value(mover), the values being the evaluation's piece weights (0 for a king
 // or an empty square), equal keys in generation order.
 
-#include "core/position.h"
+#include <cstdint>
+
+#include "core/board.h"
+#include "core/types.h"
 
 // The rank of a move's key. A type of its own rather than a byte, so that
 // writing ranks is not taken to change every other object in reach.

@@ -1,6 +1,6 @@
 #include "movegen/perft.h"
 
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 
 uint64_t Perft(Position& position, int depth) {
   if (depth <= 0) return 1;

@@ -1,4 +1,5 @@
-#include "movegen/movegen.h"
+#include "movegen/piece_moves.h"
+
 #include "movegen/piece_generator.h"
 
 // Pseudo-legal moves of one piece of the side to move, through the same code
@@ -9,4 +10,14 @@ void GetPossibleMoves(Position& position, Square square, list_t& list) {
   const Piece piece = position.squares[square];
   if (piece == NoPiece || (us != White && us != Black) || ColorOf(piece) != us) return;
   AppendPieceMoves(position, list, [&](auto& g) { g.PieceMoves(square); });
+}
+
+void GetPossibleBishopMoves(Position& position, Square square, list_t& list) {
+  if (square < 0 || square > 63) return;
+  AppendPieceMoves(position, list, [&](auto& g) { g.BishopMoves(square); });
+}
+
+void GetPossibleRookMoves(Position& position, Square square, list_t& list) {
+  if (square < 0 || square > 63) return;
+  AppendPieceMoves(position, list, [&](auto& g) { g.RookMoves(square); });
 }

@@ -1,8 +1,8 @@
 #include "search/search.h"
 
-#include "core/move_effects.h"
+#include "core/key_after_move.h"
 #include "eval/evaluate.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 #include "search/transposition_table.h"
 
 int32_t selectiveDepth = 0;

@@ -10,7 +10,7 @@
 #include "core/bitboard.h"
 #include "core/output.h"
 #include "core/position.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 #include "movegen/perft.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "eval/parameters.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 
 namespace {
 

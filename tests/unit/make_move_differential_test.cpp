@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "core/bitboard.h"
-#include "core/move_effects.h"
+#include "core/key_after_move.h"
 #include "core/position.h"
-#include "core/position_key.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 #include "tests/unit/board_checks.h"
 
 namespace {

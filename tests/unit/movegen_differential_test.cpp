@@ -14,7 +14,8 @@
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "eval/parameters.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
+#include "movegen/piece_moves.h"
 #include "tests/unit/board_checks.h"
 
 namespace {

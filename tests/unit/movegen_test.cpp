@@ -1,8 +1,6 @@
 // Move generation: the exact order of the pseudo-legal moves of each piece,
 // of the legal list with its keys, and the limits a malformed position meets.
 
-#include "movegen/movegen.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,8 @@
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "eval/parameters.h"
+#include "movegen/legal_moves.h"
+#include "movegen/piece_moves.h"
 #include "tests/unit/board_checks.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/bitboard.h"
 #include "core/polyglot_key.h"
 #include "core/position_key.h"
-#include "movegen/movegen.h"
+#include "movegen/legal_moves.h"
 
 namespace {
 

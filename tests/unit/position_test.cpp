@@ -8,7 +8,6 @@
 #include "board_checks.h"
 #include "core/bitboard.h"
 #include "core/output.h"
-#include "core/position_key.h"
 
 namespace {
 

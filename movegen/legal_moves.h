@@ -1,14 +1,12 @@
 #pragma once
 
-// Pseudo-legal moves per piece, and the ordered legal move list.
+// The legal move list, best captures first, whole or a few moves at a time.
+
+#include <cstdint>
 
 #include "core/position.h"
+#include "core/types.h"
 #include "movegen/move_order.h"
-
-// Appends the pseudo-legal moves of the side-to-move piece on square.
-void GetPossibleMoves(Position& position, Square square, list_t& list);
-void GetPossibleBishopMoves(Position& position, Square square, list_t& list);
-void GetPossibleRookMoves(Position& position, Square square, list_t& list);
 
 // Fills list with the legal moves, best captures first; the position is
 // played on and restored.
