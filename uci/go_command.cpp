@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "core/output.h"
+#include "core/position.h"
 #include "engine/engine_state.h"
 #include "engine/search_start.h"
+#include "uci/book_option.h"
 
 namespace {
 // A number that is missing or unreadable reads as 0 and ends the line; one
@@ -13,6 +16,17 @@ int32_t ReadInteger(std::istringstream& words) {
   words >> value;
   return value;
 }
+
+// A book move is played at once, without a search.
+bool AnswerFromBook() {
+  const Move m = BookMove(currentPosition);
+  if (m == NoMove) return false;
+  const std::string text = move_to_string(m);
+  WriteLine("info string book move " + text);
+  WriteLine("bestmove " + text);
+  return true;
+}
+
 }  // namespace
 
 void GoCommand(std::istringstream& words) {
@@ -20,11 +34,15 @@ void GoCommand(std::istringstream& words) {
   // Without a limit keyword this is a game on the clock, whatever the last
   // "go" or the self-test left.
   brainMode = ModeClock;
+  // Analysis always searches: no book move for these.
+  bool analysis = UCI_AnalyseMode;
   std::string word;
   while (words >> word) {
     if (word == "infinite") {
       brainMode = ModeInfinite;
-    } else if (word == "ponder") {
+      analysis = true;
+    } else if (word == "ponder" || word == "searchmoves") {
+      analysis = true;
     } else if (word == "wtime") {
       wtime = ReadInteger(words);
     } else if (word == "btime") {
@@ -46,5 +64,6 @@ void GoCommand(std::istringstream& words) {
       brainMode = ModeMoveTime;
     }
   }
+  if (!analysis && AnswerFromBook()) return;
   Start();
 }

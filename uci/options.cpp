@@ -9,12 +9,13 @@
 #include "engine/search_control.h"
 #include "eval/parameters.h"
 #include "search/transposition_table.h"
+#include "uci/book_option.h"
 
 namespace {
 
-// Check and spin options are listed by "uci" and given their default at
-// start-up; an alias is a further name that setoption accepts.
-enum class Kind { Check, Spin, Alias };
+// Check, spin and string options are listed by "uci" and given their
+// default at start-up; an alias is a further name that setoption accepts.
+enum class Kind { Check, Spin, String, Alias };
 
 // One row per option name: everything about an option is written here once.
 // Rows without a setter are advertised, but the engine has nothing behind
@@ -24,6 +25,7 @@ struct OptionRow {
   Kind kind;
   int32_t min, max;  // spin options only
   int32_t initial;   // the default: a number, or 0/1 for a check
+  const char* text;  // the default of a string option
   void (*apply)(const std::string& value, const OptionRow& row);
 };
 
@@ -56,34 +58,44 @@ void SetSwitch(const std::string& value, const OptionRow&) {
   *Target = IsTrue(value);
 }
 
+void SetOwnBookOption(const std::string& value, const OptionRow&) {
+  SetOwnBook(IsTrue(value));
+}
+
+void SetBookFileOption(const std::string& value, const OptionRow&) {
+  SetBookFile(value);
+}
+
 void Ignore(const std::string&, const OptionRow&) {}
 
 constexpr int32_t Off = 0;
 
 // clang-format off
 constexpr OptionRow OptionTable[] = {
-    {"Smart Timing",      Kind::Check, 0, 0,    Off,                      SetSwitch<&isSmartTiming>},
-    {"Hash",              Kind::Spin,  1, 2048, 16,                       SetHash},
-    {"UCI_Elo",           Kind::Spin,  700, 1400, 1400,                   nullptr},
-    {"UCI_LimitStrength", Kind::Check, 0, 0,    Off,                      nullptr},
-    {"UCI_AnalyseMode",   Kind::Check, 0, 0,    Off,                      SetSwitch<&UCI_AnalyseMode>},
-    {"Queen weight",      Kind::Spin,  0, 2000, QueenWeightDefault,       SetInteger<&queenWeight>},
-    {"Rook weight",       Kind::Spin,  0, 2000, RookWeightDefault,        SetInteger<&rookWeight>},
-    {"Bishop weight",     Kind::Spin,  0, 2000, BishopWeightDefault,      SetInteger<&bishopWeight>},
-    {"Knight weight",     Kind::Spin,  0, 2000, KnightWeightDefault,      SetInteger<&knightWeight>},
-    {"Pawn weight",       Kind::Spin,  0, 2000, PawnWeightDefault,        SetInteger<&pawnWeight>},
-    {"King mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&kingMobilityFactor>},
-    {"Queen mobility",    Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&queenMobilityFactor>},
-    {"Rook mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&rookMobilityFactor>},
-    {"Bishop mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&bishopMobilityFactor>},
-    {"Knight mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&knightMobilityFactor>},
-    {"Pawn mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault,    SetInteger<&pawnMobilityFactor>},
-    {"Pawn structure",    Kind::Spin,  0, 20,   PawnStructureFactorDefault, SetInteger<&pawnStructureFactor>},
-    {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault,      SetMoveOverhead},
+    {"Smart Timing",      Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
+    {"Hash",              Kind::Spin,  1, 2048, 16, nullptr,                       SetHash},
+    {"UCI_Elo",           Kind::Spin,  700, 1400, 1400, nullptr,                   nullptr},
+    {"UCI_LimitStrength", Kind::Check, 0, 0,    Off, nullptr,                      nullptr},
+    {"UCI_AnalyseMode",   Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&UCI_AnalyseMode>},
+    {"Queen weight",      Kind::Spin,  0, 2000, QueenWeightDefault, nullptr,       SetInteger<&queenWeight>},
+    {"Rook weight",       Kind::Spin,  0, 2000, RookWeightDefault, nullptr,        SetInteger<&rookWeight>},
+    {"Bishop weight",     Kind::Spin,  0, 2000, BishopWeightDefault, nullptr,      SetInteger<&bishopWeight>},
+    {"Knight weight",     Kind::Spin,  0, 2000, KnightWeightDefault, nullptr,      SetInteger<&knightWeight>},
+    {"Pawn weight",       Kind::Spin,  0, 2000, PawnWeightDefault, nullptr,        SetInteger<&pawnWeight>},
+    {"King mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&kingMobilityFactor>},
+    {"Queen mobility",    Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&queenMobilityFactor>},
+    {"Rook mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&rookMobilityFactor>},
+    {"Bishop mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&bishopMobilityFactor>},
+    {"Knight mobility",   Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&knightMobilityFactor>},
+    {"Pawn mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&pawnMobilityFactor>},
+    {"Pawn structure",    Kind::Spin,  0, 20,   PawnStructureFactorDefault, nullptr, SetInteger<&pawnStructureFactor>},
+    {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault, nullptr,      SetMoveOverhead},
+    {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
+    {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
     // The name the rule had before it was advertised; it still switches it.
-    {"Smart Timer",       Kind::Alias, 0, 0,    Off,                      SetSwitch<&isSmartTiming>},
+    {"Smart Timer",       Kind::Alias, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     // Accepted for old GUI configurations; nothing is behind it.
-    {"Blackbox",          Kind::Alias, 0, 0,    Off,                      Ignore},
+    {"Blackbox",          Kind::Alias, 0, 0,    Off, nullptr,                      Ignore},
 };
 // clang-format on
 
@@ -94,6 +106,7 @@ const OptionRow* FindOption(const std::string& name) {
 }
 
 std::string DefaultText(const OptionRow& row) {
+  if (row.kind == Kind::String) return row.text;
   if (row.kind == Kind::Check) return row.initial ? "true" : "false";
   return std::to_string(row.initial);
 }
@@ -114,6 +127,8 @@ void WriteOptionLines(std::string& text) {
     text += row.name;
     if (row.kind == Kind::Check) {
       text += " type check";
+    } else if (row.kind == Kind::String) {
+      text += " type string";
     } else {
       text += " type spin min " + std::to_string(row.min) + " max " + std::to_string(row.max);
     }

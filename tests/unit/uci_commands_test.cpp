@@ -226,7 +226,9 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name Knight mobility type spin min 0 max 100 default 100\n"
             "option name Pawn mobility type spin min 0 max 100 default 100\n"
             "option name Pawn structure type spin min 0 max 20 default 5\n"
-            "option name Move Overhead type spin min 0 max 5000 default 10\n");
+            "option name Move Overhead type spin min 0 max 5000 default 10\n"
+            "option name OwnBook type check default false\n"
+            "option name Book File type string default <empty>\n");
 }
 
 TEST(ThinkTime, Allocation) {
