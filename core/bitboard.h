@@ -10,9 +10,13 @@
 
 #include "core/types.h"
 
-extern Bitboard SquareBB[64];
-extern Bitboard FileBB[8];
+extern Bitboard SquareBB[64];  // the one bit of each square
+extern Bitboard FileBB[8];     // the eight squares of each file
+// King steps between two squares: the larger of the file and rank distances.
 extern int32_t SquareDistance[64][64];
+// Squares that a pawn, knight or king attacks from a square, by piece code:
+// the pawn rows differ by colour, the knight and king rows do not (the other
+// codes stay empty).
 extern Bitboard StepAttacksBB[16][64];
 
 // Sliding rays, one per direction and square, excluding the square itself.

@@ -37,7 +37,7 @@ int GenerateByPlaying(Position& position, Move* buffer, MoveRank* ranks,
     for (int i = 0; i < generator.Count() && n < MaxMoves; ++i) {
       const Move m = pieceMoves[i];
       if (hasKing && !KingSafeAfter(position, m, Us)) continue;
-      ranks[n] = MoveRank(keyRanks.RankOf(position, m));
+      ranks[n] = MoveRank(keyRanks.RankOfMove(position, m));
       present |= uint64_t(1) << ranks[n];
       buffer[n++] = m;
     }

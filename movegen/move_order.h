@@ -28,7 +28,8 @@ struct MoveKeyRanks {
 
   // The row of one mover, indexed by the victim code.
   const MoveRank* MoverRow(Piece mover) const { return rank[mover & kCodeMask]; }
-  int RankOf(const Board& board, Move m) const {
+  // The rank of move m's key on board (not the board rank of a square).
+  int RankOfMove(const Board& board, Move m) const {
     return rank[board.squares[MoveFrom(m)] & kCodeMask][board.squares[MoveTo(m)] & kCodeMask];
   }
 };

@@ -42,7 +42,7 @@ class PieceGenerator {
         ranks_(ranks),
         keyRanks_(keyRanks),
         occupied_(position.bitboards[OccupiedBB]),
-        open_(position.bitboards[EmptyBB] | position.bitboards[WhiteBB + Them]) {
+        emptyOrEnemy_(position.bitboards[EmptyBB] | position.bitboards[WhiteBB + Them]) {
     if constexpr (Legal) SetLegalMasks();
   }
 
@@ -108,7 +108,7 @@ class PieceGenerator {
   }
 
   void KnightMoves(Square s) {
-    Bitboard targets = StepAttacksBB[WhiteKnight][s] & open_ & Allowed(s);
+    Bitboard targets = StepAttacksBB[WhiteKnight][s] & emptyOrEnemy_ & Allowed(s);
     if (!targets) return;
     const TargetList& list = KnightTargets[s];
     for (int i = 0; i < list.count; ++i) {
@@ -119,7 +119,7 @@ class PieceGenerator {
   }
 
   void KingMoves(Square s) {
-    Bitboard targets = StepAttacksBB[WhiteKing][s] & open_;
+    Bitboard targets = StepAttacksBB[WhiteKing][s] & emptyOrEnemy_;
     if (targets) {
       const Bitboard withoutKing = occupied_ & ~Bit(s);
       const TargetList& list = KingTargets[s];
@@ -156,22 +156,22 @@ class PieceGenerator {
 
   // Rays east, west, north, south, each nearest square first.
   void RookMoves(Square s) {
-    Bitboard targets = RookAttacks(s, occupied_) & open_ & Allowed(s);
+    Bitboard targets = RookAttacks(s, occupied_) & emptyOrEnemy_ & Allowed(s);
     if (!targets) return;
-    Upwards(s, targets & RayBB[DirEast][s]);
-    Downwards(s, targets & RayBB[DirWest][s]);
-    Upwards(s, targets & RayBB[DirNorth][s]);
-    Downwards(s, targets & RayBB[DirSouth][s]);
+    WriteLowestFirst(s, targets & RayBB[DirEast][s]);
+    WriteHighestFirst(s, targets & RayBB[DirWest][s]);
+    WriteLowestFirst(s, targets & RayBB[DirNorth][s]);
+    WriteHighestFirst(s, targets & RayBB[DirSouth][s]);
   }
 
   // Rays north-east, south-east, south-west, north-west, nearest first.
   void BishopMoves(Square s) {
-    Bitboard targets = BishopAttacks(s, occupied_) & open_ & Allowed(s);
+    Bitboard targets = BishopAttacks(s, occupied_) & emptyOrEnemy_ & Allowed(s);
     if (!targets) return;
-    Upwards(s, targets & RayBB[DirNorthEast][s]);
-    Downwards(s, targets & RayBB[DirSouthEast][s]);
-    Downwards(s, targets & RayBB[DirSouthWest][s]);
-    Upwards(s, targets & RayBB[DirNorthWest][s]);
+    WriteLowestFirst(s, targets & RayBB[DirNorthEast][s]);
+    WriteHighestFirst(s, targets & RayBB[DirSouthEast][s]);
+    WriteHighestFirst(s, targets & RayBB[DirSouthWest][s]);
+    WriteLowestFirst(s, targets & RayBB[DirNorthWest][s]);
   }
 
  private:
@@ -251,20 +251,22 @@ class PieceGenerator {
                       pos_.squares[rookFrom] == MakePiece(Us, Rook);
       if (!standard && !KingSafeAfter(pos_, m, Us)) return;
       // The key is that of the piece on e1 or e8, whichever it is.
-      ranks_[n_] = MoveRank(keyRanks_->RankOf(pos_, m));
+      ranks_[n_] = MoveRank(keyRanks_->RankOfMove(pos_, m));
       present_ |= uint64_t(1) << ranks_[n_];
     }
     out_[n_++] = m;
   }
 
-  void Upwards(Square s, Bitboard targets) {
+  // Moves from s to each target, lowest square first: nearest first on a ray
+  // that goes up the board (east included), farthest first on one going down.
+  void WriteLowestFirst(Square s, Bitboard targets) {
     for (; targets; targets &= targets - 1) {
       Square t = Lsb(targets);
       Write(MakeMove(s, t), t);
     }
   }
 
-  void Downwards(Square s, Bitboard targets) {
+  void WriteHighestFirst(Square s, Bitboard targets) {
     while (targets) {
       Square t = Msb(targets);
       Write(MakeMove(s, t), t);
@@ -293,7 +295,7 @@ class PieceGenerator {
   ptrdiff_t n_ = 0;
   uint64_t present_ = 0;
   const Bitboard occupied_;
-  const Bitboard open_;
+  const Bitboard emptyOrEnemy_;  // the squares a piece may move onto
   Bitboard checkMask_ = ~Bitboard(0);
   Bitboard pinned_ = 0;
   Square kingSquare_ = NoSquare;
