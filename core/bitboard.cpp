@@ -11,7 +11,7 @@ Bitboard RayBB[DirCount][64];
 
 namespace {
 
-constexpr int kDirStep[DirCount] = {8, 1, 9, 7, -8, -1, -7, -9};
+constexpr int DirStep[DirCount] = {8, 1, 9, 7, -8, -1, -7, -9};
 
 void InitRays() {
   for (Square s = 0; s < 64; ++s) {
@@ -19,7 +19,7 @@ void InitRays() {
       Bitboard ray = 0;
       Square cur = s;
       for (;;) {
-        Square next = cur + kDirStep[d];
+        Square next = cur + DirStep[d];
         // A step that changes file by more than one wrapped round the board.
         if (next < 0 || next > 63 || SquareDistance[cur][next] != 1) break;
         ray |= SquareBB[next];

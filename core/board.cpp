@@ -25,21 +25,21 @@ bool Board::IsCheckOnSquare(Square s, Color c) const {
 }
 
 namespace {
-constexpr char kDisplayLetters[] = " PNBRQK  pnbrqk  ";
-constexpr char kSeparator[] = " +---+---+---+---+---+---+---+---+\n";
+constexpr char DisplayLetters[] = " PNBRQK  pnbrqk  ";
+constexpr char Separator[] = " +---+---+---+---+---+---+---+---+\n";
 }  // namespace
 
 void Board::DebugDisplay() const {
   std::string text = "BOARD\n";
-  text += kSeparator;
+  text += Separator;
   for (int rank = 7; rank >= 0; --rank) {
     for (int file = 0; file < 8; ++file) {
       Piece p = squares[8 * rank + file];
       text += " | ";
-      text += (p >= 0 && p <= NoPiece) ? kDisplayLetters[p] : ' ';
+      text += (p >= 0 && p <= NoPiece) ? DisplayLetters[p] : ' ';
     }
     text += " |\n";
-    text += kSeparator;
+    text += Separator;
   }
   WriteText(text);
 }

@@ -52,13 +52,13 @@ constexpr RightsTables MakeRightsTables() {
       if (set & (1 << r)) t.key[set] ^= CastleRightKeys[r];
   return t;
 }
-inline constexpr RightsTables kRights = MakeRightsTables();
+inline constexpr RightsTables RightsTable = MakeRightsTables();
 
 // Key of the flags: any non-zero byte is a flag that is set.
 inline uint64_t RightsKey(Rights rights) {
   Rights set = (((rights & 0x7F7F7F7F) + 0x7F7F7F7F) | rights) & 0x80808080;
   set >>= 7;
-  return kRights.key[(set | set >> 7 | set >> 14 | set >> 21) & 15];
+  return RightsTable.key[(set | set >> 7 | set >> 14 | set >> 21) & 15];
 }
 
 inline Rights LoadRights(const GameState& state) {
@@ -68,7 +68,7 @@ inline Rights LoadRights(const GameState& state) {
 }
 
 inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to) {
-  return rights & kRights.keptLeaving[moving][from] & kRights.keptArriving[to];
+  return rights & RightsTable.keptLeaving[moving][from] & RightsTable.keptArriving[to];
 }
 
 // The en passant square after a move: the square a pawn passed over with a

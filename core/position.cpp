@@ -27,13 +27,13 @@ class FenReader {
   // Values are held within +-1e9 so that counting plies on them cannot overflow.
   bool ReadInt(int32_t& value) {
     int64_t v = 0;
-    if (!ReadDecimal(text_, pos_, kLimit, v)) return false;
+    if (!ReadDecimal(text_, pos_, Limit, v)) return false;
     value = int32_t(v);
     return true;
   }
 
  private:
-  static constexpr int64_t kLimit = 1000000000;
+  static constexpr int64_t Limit = 1000000000;
   const std::string& text_;
   size_t pos_ = 0;
 };
@@ -142,7 +142,7 @@ struct CastlingRook {
   Piece rook;
   Square from, to;
 };
-constexpr CastlingRook kCastlingRooks[4] = {
+constexpr CastlingRook CastlingRooks[4] = {
     {WhiteCastleQueenSide, WhiteRook, A1, D1},
     {WhiteCastleKingSide, WhiteRook, H1, F1},
     {BlackCastleQueenSide, BlackRook, A8, D8},
@@ -152,7 +152,7 @@ constexpr CastlingRook kCastlingRooks[4] = {
 // Only the four castling values move a rook; other moves skip the search.
 const CastlingRook* FindCastlingRook(Move m) {
   if (MoveKind(m) != Castling) return nullptr;
-  for (const CastlingRook& c : kCastlingRooks)
+  for (const CastlingRook& c : CastlingRooks)
     if (c.move == m) return &c;
   return nullptr;
 }

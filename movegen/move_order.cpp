@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kClasses = 6;
+constexpr int Classes = 6;
 
 constexpr int ValueClass(int code) {
   int type = code & 7;
@@ -26,19 +26,19 @@ struct CachedRanks {
   void Build(const int32_t (&current)[5]) {
     std::copy(current, current + 5, weights);
     built = true;
-    uint32_t value[kClasses] = {0};
-    for (int c = 1; c < kClasses; ++c) value[c] = uint32_t(current[c - 1]);
-    int32_t classKey[kClasses][kClasses];  // [mover class][victim class]
-    int32_t keys[kClasses * kClasses];
-    for (int m = 0; m < kClasses; ++m)
-      for (int v = 0; v < kClasses; ++v)
+    uint32_t value[Classes] = {0};
+    for (int c = 1; c < Classes; ++c) value[c] = uint32_t(current[c - 1]);
+    int32_t classKey[Classes][Classes];  // [mover class][victim class]
+    int32_t keys[Classes * Classes];
+    for (int m = 0; m < Classes; ++m)
+      for (int v = 0; v < Classes; ++v)
         // Unsigned arithmetic wraps like the 32-bit keys it stands for.
-        keys[m * kClasses + v] = classKey[m][v] = int32_t(2000u * value[v] + 2000u - value[m]);
-    std::sort(keys, keys + kClasses * kClasses, [](int32_t a, int32_t b) { return a > b; });
-    ranks.rankCount = int(std::unique(keys, keys + kClasses * kClasses) - keys);
+        keys[m * Classes + v] = classKey[m][v] = int32_t(2000u * value[v] + 2000u - value[m]);
+    std::sort(keys, keys + Classes * Classes, [](int32_t a, int32_t b) { return a > b; });
+    ranks.rankCount = int(std::unique(keys, keys + Classes * Classes) - keys);
     std::copy(keys, keys + ranks.rankCount, ranks.keyOfRank);
-    for (int mover = 0; mover <= MoveKeyRanks::kCodeMask; ++mover) {
-      for (int victim = 0; victim <= MoveKeyRanks::kCodeMask; ++victim) {
+    for (int mover = 0; mover <= MoveKeyRanks::CodeMask; ++mover) {
+      for (int victim = 0; victim <= MoveKeyRanks::CodeMask; ++victim) {
         int32_t key = classKey[ValueClass(mover)][ValueClass(victim)];
         ranks.rank[mover][victim] = MoveRank(
             std::find(ranks.keyOfRank, ranks.keyOfRank + ranks.rankCount, key) - ranks.keyOfRank);
@@ -129,13 +129,13 @@ void PlaceManyByRank(const Move* moves, const MoveRank* ranks, int n, const Move
     runEnd[runs - 1] = i + 1;
   }
 
-  int count[MoveKeyRanks::kMaxRanks] = {};
+  int count[MoveKeyRanks::MaxRanks] = {};
   uint64_t present = 0;
   for (int k = 0, begin = 0; k < runs; begin = runEnd[k++]) {
     count[runRank[k]] += runEnd[k] - begin;
     present |= uint64_t(1) << runRank[k];
   }
-  int start[MoveKeyRanks::kMaxRanks];
+  int start[MoveKeyRanks::MaxRanks];
   for (int at = 0; present;) {
     const int r = PopLsb(present);
     start[r] = at;

@@ -19,18 +19,18 @@ enum MoveRank : uint8_t {};
 // 36 distinct values. Ranking them densely, 0 for the highest, turns the
 // stable descending sort by key into a stable counting sort by rank.
 struct MoveKeyRanks {
-  static constexpr int kMaxRanks = 36;
-  static constexpr int kCodeMask = 31;  // piece codes are masked: no read outside
+  static constexpr int MaxRanks = 36;
+  static constexpr int CodeMask = 31;  // piece codes are masked: no read outside
 
   int rankCount = 0;
-  int32_t keyOfRank[kMaxRanks] = {};
-  MoveRank rank[kCodeMask + 1][kCodeMask + 1] = {};  // [mover code][victim code]
+  int32_t keyOfRank[MaxRanks] = {};
+  MoveRank rank[CodeMask + 1][CodeMask + 1] = {};  // [mover code][victim code]
 
   // The row of one mover, indexed by the victim code.
-  const MoveRank* MoverRow(Piece mover) const { return rank[mover & kCodeMask]; }
+  const MoveRank* MoverRow(Piece mover) const { return rank[mover & CodeMask]; }
   // The rank of move m's key on board (not the board rank of a square).
   int RankOfMove(const Board& board, Move m) const {
-    return rank[board.squares[MoveFrom(m)] & kCodeMask][board.squares[MoveTo(m)] & kCodeMask];
+    return rank[board.squares[MoveFrom(m)] & CodeMask][board.squares[MoveTo(m)] & CodeMask];
   }
 };
 

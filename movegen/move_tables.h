@@ -34,11 +34,11 @@ constexpr std::array<TargetList, 64> MakeTargets(const Step (&steps)[8]) {
 }
 
 // +15, +17, +10, -6, -15, -17, -10, +6.
-constexpr Step kKnightSteps[8] = {{-1, 2}, {1, 2},   {2, 1},   {2, -1},
-                                  {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}};
+constexpr Step KnightSteps[8] = {{-1, 2}, {1, 2},   {2, 1},   {2, -1},
+                                 {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}};
 // East, north-east, north, north-west, west, south-west, south, south-east.
-constexpr Step kKingSteps[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr Step KingSteps[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                               {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 using SquarePairTable = std::array<std::array<Bitboard, 64>, 64>;
 
@@ -48,7 +48,7 @@ using SquarePairTable = std::array<std::array<Bitboard, 64>, 64>;
 constexpr SquarePairTable MakePairTable(bool line) {
   SquarePairTable table{};
   for (int a = 0; a < 64; ++a) {
-    for (const Step& dir : kKingSteps) {
+    for (const Step& dir : KingSteps) {
       Bitboard forward = 0, backward = 0;
       for (int k = 1; k < 8; ++k) {
         int f = (a & 7) - k * dir.file, r = (a >> 3) - k * dir.rank;
@@ -78,8 +78,8 @@ constexpr SquarePairTable MakePairTable(bool line) {
 }  // namespace move_tables
 
 inline constexpr std::array<TargetList, 64> KnightTargets =
-    move_tables::MakeTargets(move_tables::kKnightSteps);
+    move_tables::MakeTargets(move_tables::KnightSteps);
 inline constexpr std::array<TargetList, 64> KingTargets =
-    move_tables::MakeTargets(move_tables::kKingSteps);
+    move_tables::MakeTargets(move_tables::KingSteps);
 inline constexpr move_tables::SquarePairTable BetweenBB = move_tables::MakePairTable(false);
 inline constexpr move_tables::SquarePairTable LineBB = move_tables::MakePairTable(true);

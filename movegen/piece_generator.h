@@ -278,7 +278,7 @@ class PieceGenerator {
   void Write(Move m, Square to) {
     out_[n_] = m;
     if constexpr (Legal) {
-      const MoveRank rank = moverRow_[pos_.squares[to] & MoveKeyRanks::kCodeMask];
+      const MoveRank rank = moverRow_[pos_.squares[to] & MoveKeyRanks::CodeMask];
       ranks_[n_] = rank;
       present_ |= uint64_t(1) << rank;
     }
