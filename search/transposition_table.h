@@ -1,7 +1,8 @@
 #pragma once
 
 // Results of earlier searches filed under the position key. Bounded: past
-// its capacity the entry with the smallest key is evicted.
+// its capacity the entry with the smallest key is evicted. Its memory stays
+// within 24 bytes per entry of capacity, the peak while it grows included.
 
 #include <cstdint>
 
@@ -10,8 +11,6 @@
 struct TTElem {
   int32_t depth;
   int32_t score;
-  int32_t alpha;
-  int32_t beta;
 };
 
 class TranspositionTable {
@@ -22,8 +21,12 @@ class TranspositionTable {
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
   // Files a result for the position's current key; values oriented to even plies.
-  void store(const Position* position, int32_t ply, int32_t depth, int32_t score, int32_t alpha,
-             int32_t beta);
+  void store(const Position* position, int32_t ply, int32_t depth, int32_t score);
+  // The search's bounds are not kept.
+  void store(const Position* position, int32_t ply, int32_t depth, int32_t score, int32_t,
+             int32_t) {
+    store(position, ply, depth, score);
+  }
   // A hit needs an entry of at least the given remaining depth; the score comes
   // back as seen from the side to move at ply.
   bool probe(uint64_t key, int32_t ply, int32_t depth, int32_t& score);
@@ -31,13 +34,21 @@ class TranspositionTable {
 
   // Clears, then bounds the table to megabytes x 1048576 / 24 entries.
   void SetSizeMegabytes(int64_t megabytes);
+  // Clears, then bounds the table to the given number of entries (at least 1).
+  void SetCapacity(uint64_t entries);
 
-  uint64_t Size() const;           // entries held
-  uint64_t FillPerMille() const;   // entries x 1000 / capacity
+  uint64_t Capacity() const { return capacity_; }
+  uint64_t Size() const;                   // entries held
+  uint64_t FillPerMille() const;           // entries x 1000 / capacity
   const TTElem* Find(uint64_t key) const;  // nullptr when absent
-  uint64_t MemoryBytes() const;    // bytes the table holds on the heap
+  uint64_t MemoryBytes() const;            // bytes the table holds now
+  uint64_t PeakMemoryBytes() const;        // the most held at once since the last clear
 
-  uint64_t capacity;
+ private:
+  uint64_t capacity_;
+
+ public:
+  const uint64_t& capacity = capacity_;  // read only: SetCapacity changes it
   uint64_t nbHits;
 
  private:
