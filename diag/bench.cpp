@@ -163,7 +163,7 @@ void BenchTranspositionTable() {
     const uint64_t key = position.state.key;
     for (int rep = 0; rep < Repetitions; ++rep) {
       position.state.key = RepetitionKey(key, rep);
-      table.store(&position, 0, 1, rep, -rep, rep + 1);
+      table.store(&position, 0, 1, rep);
     }
     position.state.key = key;
   }

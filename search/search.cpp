@@ -172,7 +172,7 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     lastScore = score;
 
     if (score >= beta) {
-      if (useTrans) TTable.store(&position, ply, depth - ply, score, alpha, beta);
+      if (useTrans) TTable.store(&position, ply, depth - ply, score);
       return beta;
     }
     if (score > alpha) {
@@ -182,7 +182,7 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     }
   }
 
-  if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, lastScore, alpha, beta);
+  if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, lastScore);
   CopyLine(pv, line, ply, depth + 1);
   return alpha;
 }

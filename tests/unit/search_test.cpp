@@ -52,7 +52,7 @@ class SearchTest : public ::testing::Test {
   void AnswerRootMove(Move m, int32_t rootScore) {
     Position after = currentPosition;
     after.Play(m);
-    TTable.store(&after, 1, 40, -rootScore, -WindowLimit, WindowLimit);
+    TTable.store(&after, 1, 40, -rootScore);
   }
 
   std::string output;
@@ -115,7 +115,7 @@ TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
 
 TEST_F(SearchTest, TableHitEndsTheLine) {
   SetPosition(kStartFEN);
-  TTable.store(&currentPosition, 2, 5, 77, -WindowLimit, WindowLimit);
+  TTable.store(&currentPosition, 2, 5, 77);
   selectiveDepth = 6;
   Move line[LineLength];
   line[2] = 0;
