@@ -90,6 +90,8 @@ constexpr OptionRow OptionTable[] = {
     {"Pawn mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&pawnMobilityFactor>},
     {"Pawn structure",    Kind::Spin,  0, 20,   PawnStructureFactorDefault, nullptr, SetInteger<&pawnStructureFactor>},
     {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault, nullptr,      SetMoveOverhead},
+    // Advertised for testers that set it; the search runs in one thread.
+    {"Threads",           Kind::Spin,  1, 1,    1, nullptr,                        Ignore},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
     // The name the rule had before it was advertised; it still switches it.

@@ -22,8 +22,14 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
 }
 }  // namespace
 
-EngineProcess::EngineProcess() {
+EngineProcess::EngineProcess(const std::vector<std::string>& arguments) {
   std::signal(SIGPIPE, SIG_IGN);
+  // Built before fork: the child only calls what is safe there.
+  const char* binary = std::getenv("KESTRIX_BIN");
+  if (!binary) binary = KESTRIX_BINARY;
+  std::vector<char*> argv{const_cast<char*>(binary)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -35,9 +41,7 @@ EngineProcess::EngineProcess() {
     close(in[1]);
     close(out[0]);
     close(out[1]);
-    const char* binary = std::getenv("KESTRIX_BIN");
-    if (!binary) binary = KESTRIX_BINARY;
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execv(binary, argv.data());
     _exit(127);
   }
   close(in[0]);

@@ -11,7 +11,8 @@
 
 class EngineProcess {
  public:
-  EngineProcess();
+  // The binary is started with the given command-line arguments.
+  explicit EngineProcess(const std::vector<std::string>& arguments = {});
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

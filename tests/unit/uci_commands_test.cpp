@@ -177,6 +177,7 @@ TEST_F(UciCommandTest, UnknownOptionsAreReportedAndEchoesFollowDebugMode) {
   debugMode = true;
   const std::pair<const char*, const char*> echoes[] = {
       {"name Blackbox value true", "option [Blackbox] = true\n"},
+      {"name Threads value 4", "option [Threads] = 4\n"},
       {"name Pawn weight value 1  2   3", "option [Pawn weight] = 1 2 3\n"},
       {"name Pawn weight", "option [Pawn weight] = \n"},
       {"name Foo value 1", "Unkown option: Foo\n"},
@@ -227,6 +228,7 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name Pawn mobility type spin min 0 max 100 default 100\n"
             "option name Pawn structure type spin min 0 max 20 default 5\n"
             "option name Move Overhead type spin min 0 max 5000 default 10\n"
+            "option name Threads type spin min 1 max 1 default 1\n"
             "option name OwnBook type check default false\n"
             "option name Book File type string default <empty>\n");
 }
