@@ -7,7 +7,15 @@
 //                 (--depth N [--opponent-depth N] | --movetime MS | --tc BASE+INC)
 //                 [--grace MS] [--engine PATH] [--games N] [--seed S]
 //                 [--jobs J] [--max-plies P] [--verbose]
+//                 [--sprt [--elo0 E0] [--elo1 E1] [--alpha A] [--beta B]]
 //
+// With --sprt the results count for the engine (--engine, the build or the
+// options under test) against the opponent (say, the base build, or the same
+// binary with other --opponent-option values): after every game the runner
+// prints the log-likelihood ratio of H1 (elo1 stronger, default 5) against
+// H0 (elo0, default 0) and its bounds (alpha and beta default 0.05), and
+// starts no new game once a bound is reached. --games is then the most it
+// plays (default 100000).
 // selfplay.js hands a run over to this file when it is given --opponent.
 // The opponent defaults to "stockfish" on PATH or /usr/games/stockfish.
 // --tc takes seconds (2+0.02); the runner keeps both clocks, subtracts the
@@ -28,6 +36,7 @@ const { performance } = require('perf_hooks');
 const { Chess } = require('chess.js');
 const { Engine, GameFailure, mulberry32, resultByRules, BESTMOVE, EXPECTED } =
   require('./selfplay');
+const sprt = require('./sprt');
 
 function findStockfish() {
   const dirs = (process.env.PATH || '').split(path.delimiter).filter(Boolean);
@@ -59,13 +68,15 @@ function parseArgs(argv) {
     movetime: null,
     tc: null,
     grace: 0,
-    games: 6,
+    games: null,
     seed: 20261215,
     jobs: 1,
     maxPlies: 300,
     timeScale: 1,
     verbose: false,
+    sprt: null,
   };
+  const test = { elo0: 0, elo1: 5, alpha: 0.05, beta: 0.05 };
   for (let i = 2; i < argv.length; ++i) {
     const arg = argv[i];
     const next = () => {
@@ -94,6 +105,12 @@ function parseArgs(argv) {
     else if (arg === '--jobs') opts.jobs = int();
     else if (arg === '--max-plies') opts.maxPlies = int();
     else if (arg === '--verbose') opts.verbose = true;
+    else if (arg === '--sprt') opts.sprt = test;
+    else if (['--elo0', '--elo1', '--alpha', '--beta'].includes(arg)) {
+      const v = next();
+      if (!/^-?\d+(\.\d+)?$/.test(v)) throw new Error(`${arg} needs a number, not "${v}"`);
+      test[arg.slice(2)] = parseFloat(v);
+    }
     else throw new Error(`unknown argument ${arg}`);
   }
   if (process.env.KESTRIX_BIN) opts.engine = path.resolve(process.env.KESTRIX_BIN);
@@ -105,6 +122,14 @@ function parseArgs(argv) {
   }
   if (opts.opponentDepth !== null && opts.depth === null) {
     throw new Error('--opponent-depth goes with --depth');
+  }
+  if (opts.games === null) opts.games = opts.sprt ? 100000 : 6;
+  if (opts.sprt) {
+    const { elo0, elo1, alpha, beta } = opts.sprt;
+    if (!(elo1 > elo0)) throw new Error('--elo1 must be above --elo0');
+    if (!(alpha > 0 && alpha < 1 && beta > 0 && beta < 1)) {
+      throw new Error('--alpha and --beta lie between 0 and 1');
+    }
   }
   return opts;
 }
@@ -246,8 +271,10 @@ async function main(argv = process.argv) {
     options: opts.engineOptions,
     kestrix: true,
   };
+  const opponentFile = path.basename(opts.opponent);
   const opponent = {
-    name: path.basename(opts.opponent),
+    // Another Kestrix build or option set reads as the base of the test.
+    name: opponentFile === 'kestrix' ? 'kestrix-base' : opponentFile,
     binary: opts.opponent,
     options: opts.opponentOptions,
     kestrix: false,
@@ -266,8 +293,25 @@ async function main(argv = process.argv) {
   }));
   let failed = 0;
   let next = 0;
+  let verdict = null;
+  const limits = opts.sprt && sprt.bounds(opts.sprt.alpha, opts.sprt.beta);
+  if (opts.sprt) {
+    const { elo0, elo1, alpha, beta } = opts.sprt;
+    console.log(`SPRT elo0 ${elo0} elo1 ${elo1} alpha ${alpha} beta ${beta}: ` +
+      `bounds ${limits.lower.toFixed(2)} ${limits.upper.toFixed(2)}`);
+  }
+  // After each game: the ratio so far, and whether it has reached a bound.
+  const reportSprt = () => {
+    const s = stats[0];
+    const value = sprt.llr(s, opts.sprt.elo0, opts.sprt.elo1);
+    const e = sprt.eloEstimate(s);
+    const elo = e ? `, elo ${e.elo.toFixed(1)} (${e.low.toFixed(1)} to ${e.high.toFixed(1)})` : '';
+    console.log(`SPRT after ${s.games} games: +${s.wins} =${s.draws} -${s.losses}${elo}, ` +
+      `LLR ${value.toFixed(2)} (${limits.lower.toFixed(2)}, ${limits.upper.toFixed(2)})`);
+    verdict = verdict || sprt.decision(value, limits);
+  };
   const worker = async () => {
-    while (next < opts.games) {
+    while (next < opts.games && !verdict) {
       const index = next++;
       // Even games Kestrix has white; each pair shares its opening.
       const players = index % 2 === 0 ? [kestrix, opponent] : [opponent, kestrix];
@@ -297,6 +341,7 @@ async function main(argv = process.argv) {
           if (opts.movetime !== null && t > opts.movetime + opts.grace) ++s.over;
         }
       });
+      if (opts.sprt) reportSprt();
     }
   };
   await Promise.all(Array.from({ length: Math.max(1, opts.jobs) }, worker));
@@ -310,7 +355,15 @@ async function main(argv = process.argv) {
     if (opts.movetime !== null) line += `, over ${opts.movetime}+${opts.grace}: ${s.over}`;
     console.log(line);
   });
-  console.log(`games: ${opts.games - failed} played, ${failed} failed`);
+  const played = stats[0].games;
+  console.log(`games: ${played} played, ${failed} failed`);
+  if (opts.sprt) {
+    const { elo0, elo1 } = opts.sprt;
+    const outcome = verdict === 'H1' ? `H1 accepted (the engine gains ${elo1} Elo or more)`
+      : verdict === 'H0' ? `H0 accepted (the engine gains ${elo0} Elo or less)`
+      : 'no decision before the game limit';
+    console.log(`SPRT: ${outcome}`);
+  }
   process.exit(failed ? 1 : 0);
 }
 
