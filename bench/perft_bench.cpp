@@ -23,7 +23,7 @@ void BM_Perft(benchmark::State& state, const char* fen, int depth) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(leaves));
 }
 
-BENCHMARK_CAPTURE(BM_Perft, start_position_6, kStartFEN, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Perft, start_position_6, StartFEN, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Perft, kiwipete_5, kKiwipete, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 void BM_TableFill(benchmark::State& state) {
   const int64_t megabytes = state.range(0);
   Position position;
-  position.SetFromFEN(kStartFEN);
+  position.SetFromFEN(StartFEN);
   double bytesPerEntry = 0, worst = 0, peak = 0;
   int64_t stores = 0;
   for (auto _ : state) {

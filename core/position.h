@@ -24,7 +24,7 @@ class Position : public Board {
   void DebugDisplay() const;
 };
 
-inline constexpr char kStartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr char StartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The engine's game position: searched in place, rebuilt by "position".
 extern Position currentPosition;

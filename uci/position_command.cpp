@@ -33,7 +33,7 @@ void PositionCommand(std::istringstream& words) {
   std::string word, fen;
   if (!(words >> word)) return;
   if (word == "startpos") {
-    fen = kStartFEN;
+    fen = StartFEN;
     words >> word;  // normally "moves"; dropped unread whatever it is
   } else if (word == "fen") {
     while (words >> word && word != "moves") fen += word + ' ';
@@ -52,7 +52,7 @@ void PositionCommand(std::istringstream& words) {
 }
 
 void SetStartPosition() {
-  ResetTo(kStartFEN);
+  ResetTo(StartFEN);
 }
 
 void SetPosition(std::string fen) {

@@ -178,8 +178,8 @@ TEST_F(EvalTest, ScoresOfExamplePositions) {
     Params params;
     int32_t expected;
   } rows[] = {
-      {kStartFEN, White, {}, 0},
-      {kStartFEN, Black, {}, 0},
+      {StartFEN, White, {}, 0},
+      {StartFEN, Black, {}, 0},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", Black, {}, -1},
       {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", White, {}, 80},
       {"4k3/pp6/8/8/8/P7/P7/4K3 w - - 0 1", White, {}, -15},
@@ -215,7 +215,7 @@ TEST_F(EvalTest, ScoresOfExamplePositions) {
 }
 
 TEST_F(EvalTest, StartPositionAttackSetsOfWhite) {
-  Position p = Load(kStartFEN);
+  Position p = Load(StartFEN);
   attack_t a;
   std::fill_n(reinterpret_cast<Bitboard*>(&a), 8, ~Bitboard(0));
   get_attacks(p, White, a);
@@ -383,7 +383,7 @@ void Walk(Position& p, int depth, int& checked) {
 
 TEST_F(EvalTest, LookupAttacksAndEvaluationMatchPlainRayWalks) {
   const char* roots[] = {
-      kStartFEN,
+      StartFEN,
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",

@@ -157,7 +157,7 @@ TEST_F(MoveGenTest, LegalListIsSortedByKeyThenGenerationOrder) {
     const char* moves;
   };
   const Row rows[] = {
-      {"start position", kStartFEN,
+      {"start position", StartFEN,
        "a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 "
        "b1a3 b1c3 g1f3 g1h3"},
       {"captures first, guarded squares dropped", "K1k5/8/3p4/8/1P1R2p1/3P4/8/8 w - - 0 1 ",
@@ -303,7 +303,7 @@ TEST_F(MoveGenTest, ListsNeverPassTheirCapacity) {
 TEST_F(MoveGenTest, SquaresOffTheBoardYieldNothing) {
   list_t list;
   list.nbMoves = 0;
-  Position& position = Load(kStartFEN);
+  Position& position = Load(StartFEN);
   for (Square s : {-1, 64, 1000}) {
     GetPossibleMoves(position, s, list);
     GetPossibleBishopMoves(position, s, list);

@@ -45,7 +45,7 @@ Position After(const std::string& fen, const std::string& moves = "") {
 }
 
 Position AfterStart(const std::string& moves) {
-  return After(kStartFEN, moves);
+  return After(StartFEN, moves);
 }
 
 // A move as the book writes it: castling is left as the king's own two

@@ -24,10 +24,10 @@ constexpr char kPosition4[] = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q
 constexpr char kPosition5[] = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
 
 const PerftCase kCases[] = {
-    {"start", kStartFEN, 1, 20},
-    {"start", kStartFEN, 2, 400},
-    {"start", kStartFEN, 3, 8902},
-    {"start", kStartFEN, 4, 197281},
+    {"start", StartFEN, 1, 20},
+    {"start", StartFEN, 2, 400},
+    {"start", StartFEN, 3, 8902},
+    {"start", StartFEN, 4, 197281},
     {"kiwipete", kKiwipete, 1, 48},
     {"kiwipete", kKiwipete, 2, 2039},
     {"kiwipete", kKiwipete, 3, 97862},
@@ -73,7 +73,7 @@ TEST_F(PerftTest, LeafCountsMatch) {
 
 TEST_F(PerftTest, DepthZeroCountsThePositionItself) {
   Position position;
-  position.SetFromFEN(kStartFEN);
+  position.SetFromFEN(StartFEN);
   EXPECT_EQ(Perft(position, 0), 1u);
 }
 

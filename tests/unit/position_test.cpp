@@ -31,7 +31,7 @@ std::string Rights(const Position& p) {
 }
 
 TEST_F(PositionTest, StartPositionBoards) {
-  Position p = Load(kStartFEN);
+  Position p = Load(StartFEN);
   EXPECT_EQ(p.bitboards[EmptyBB], 0x0000FFFFFFFF0000ull);
   EXPECT_EQ(p.bitboards[OccupiedBB], 0xFFFF00000000FFFFull);
   EXPECT_EQ(p.bitboards[WhiteBB], 0x000000000000FFFFull);
@@ -50,7 +50,7 @@ TEST_F(PositionTest, FenFields) {
     Square ep;
     int halfmove, fullmove;
   } cases[] = {
-      {kStartFEN, White, "KQkq", NoSquare, 0, 1},
+      {StartFEN, White, "KQkq", NoSquare, 0, 1},
       {"k7/8/8/pP6/8/8/8/K7 w - a6 10 10", White, "", A6, 10, 10},
       {"4kb1r/4b3/8/7B/8/8/8/6K1 b k - 0 19", Black, "k", NoSquare, 0, 19},
       {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 3 7", White, "KQkq", NoSquare, 3, 7},
@@ -124,7 +124,7 @@ TEST_F(PositionTest, MalformedFenNeverLeavesTheBoard) {
 }
 
 TEST_F(PositionTest, PublishedKeys) {
-  Position p = Load(kStartFEN);
+  Position p = Load(StartFEN);
   EXPECT_EQ(p.state.key, 0x463b96181691fc9cull);
   p.Play(MakeMove(E2, E4));
   EXPECT_EQ(p.state.key, 0x4d0dde8ef7cc031full);
@@ -149,10 +149,10 @@ struct PlayCase {
 
 TEST_F(PositionTest, PlayResults) {
   const PlayCase cases[] = {
-      {kStartFEN, MakeMove(E2, E4), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {StartFEN, MakeMove(E2, E4), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", MakeMove(E7, E5),
        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
-      {kStartFEN, MakeMove(G1, F3), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"},
+      {StartFEN, MakeMove(G1, F3), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", WhiteCastleKingSide,
        "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", WhiteCastleQueenSide,
@@ -229,7 +229,7 @@ TEST_F(PositionTest, MovedAndCapturedPieces) {
 }
 
 TEST_F(PositionTest, UnplayWithoutHistoryDoesNothing) {
-  Position p = Load(kStartFEN);
+  Position p = Load(StartFEN);
   const Position before = p;
   p.Unplay(MakeMove(E2, E4));
   EXPECT_EQ(PositionDifference(p, before), "");
@@ -239,7 +239,7 @@ TEST_F(PositionTest, UnplayWithoutHistoryDoesNothing) {
 // whole and the key exact, and taking them back restores every field.
 TEST_F(PositionTest, ArbitraryMovesPlayAndUnplayExactly) {
   const char* fens[] = {
-      kStartFEN, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      StartFEN, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
       "r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1", "8/8/8/8/8/8/8/8 w KQkq e3 0 1"};
   std::mt19937 rng(11);
   for (const char* fen : fens) {
@@ -267,7 +267,7 @@ TEST_F(PositionTest, ArbitraryMovesPlayAndUnplayExactly) {
 }
 
 TEST_F(PositionTest, AttackTest) {
-  Position start = Load(kStartFEN);
+  Position start = Load(StartFEN);
   for (Square s = A1; s <= H2; ++s) EXPECT_FALSE(start.IsCheckOnSquare(s, Black)) << s;
   for (Square s = A3; s <= H3; ++s) EXPECT_TRUE(start.IsCheckOnSquare(s, White)) << s;
 
@@ -310,7 +310,7 @@ TEST_F(PositionTest, AttackTest) {
 TEST_F(PositionTest, DebugDisplayText) {
   std::string out;
   SetOutputCapture(&out);
-  Load(kStartFEN).DebugDisplay();
+  Load(StartFEN).DebugDisplay();
   Position onlyBlackQueenSide = Load("r3k3/8/8/8/8/8/8/4K3 w q - 0 1");
   onlyBlackQueenSide.DebugDisplay();
   Load("4k3/8/8/8/8/8/8/4K3 b - - 0 1").DebugDisplay();

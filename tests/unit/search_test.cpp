@@ -69,7 +69,7 @@ TEST_F(SearchTest, NodeOutcomes) {
     int32_t expected;
   };
   const Row rows[] = {
-      {"stopped", kStartFEN, 1, 3, true, StopScore},
+      {"stopped", StartFEN, 1, 3, true, StopScore},
       {"mated at ply 3", "k6R/8/K7/8/8/8/8/8 b - - 10 10", 3, 4, false, 3 - MateScore},
       {"stalemate", "k7/8/1Q6/8/8/8/8/K7 b - - 0 1", 1, 3, false, 0},
       {"fifty moves, not in check", "4k3/8/8/8/8/8/4P3/4K3 w - - 50 80", 1, 3, false, 0},
@@ -98,7 +98,7 @@ TEST_F(SearchTest, NodeOutcomes) {
 }
 
 TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
-  SetPosition(kStartFEN);
+  SetPosition(StartFEN);
   const int32_t futility = EvaluateBoard(currentPosition, White) + FutilityMargin;
   selectiveDepth = 3;
   nbCurrSearchProcessedNodes = 0;
@@ -114,7 +114,7 @@ TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
 }
 
 TEST_F(SearchTest, TableHitEndsTheLine) {
-  SetPosition(kStartFEN);
+  SetPosition(StartFEN);
   TTable.store(&currentPosition, 2, 5, 77);
   selectiveDepth = 6;
   Move line[LineLength];
@@ -171,7 +171,7 @@ TEST_F(SearchTest, RootSortKeepsTiesInOrderAndPublishesTheFirst) {
 }
 
 TEST_F(SearchTest, StoppedIterationPublishesNothing) {
-  Prepare(kStartFEN);
+  Prepare(StartFEN);
   Search(currentPosition, 2, run);
   const Move published = bestMove;
   const std::string before = output;
