@@ -47,15 +47,14 @@ void SortRootMoves() {
   }
 }
 
-void WriteInfoLine(int32_t depth, int64_t startMicroseconds) {
+void WriteInfoLine(int32_t depth, int64_t startMicroseconds, const std::string& score) {
   const uint64_t nodes = nbProcessedNodes;
   const int64_t ms = ElapsedMsSince(startMicroseconds);
   const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
-  std::string text = "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
-                     " depth " + std::to_string(depth) + " seldepth " +
-                     std::to_string(selectiveDepth) + " score " + ScoreText(bestScore) + " time " +
-                     std::to_string(ms) + " hashfull " + std::to_string(TTable.FillPerMille()) +
-                     " pv ";
+  std::string text =
+      "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " depth " +
+      std::to_string(depth) + " seldepth " + std::to_string(selectiveDepth) + " score " + score +
+      " time " + std::to_string(ms) + " hashfull " + std::to_string(TTable.FillPerMille()) + " pv ";
   AppendLine(text, bestPv, depth);
   WriteLine(text);
 }
@@ -99,6 +98,8 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
   nbCurrSearchProcessedNodes = 0;
   nbCurrSearchTotalGenNodes = uint64_t(moves.nbMoves);
 
+  int32_t firstAlpha = -WindowLimit;
+  bool allFailedLow = true;
   for (int i = 0; i < moves.nbMoves; ++i) {
     const Move m = moves.moveTable[i];
     Move* row = pvbuffer[i];
@@ -119,6 +120,8 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
     position.Unplay(m);
 
     moves.scoreTable[i] = score <= alpha ? -WindowLimit : score >= beta ? beta : score;
+    if (i == 0) firstAlpha = alpha;
+    allFailedLow = allFailedLow && score <= alpha;
     // Beyond every mate: only a position whose king can be taken gives this.
     if (score > StopScore) {
       bestMove = m;
@@ -134,7 +137,11 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
   bestMove = moves.moveTable[0];
   bestScore = moves.scoreTable[0];
   bestPv = RowOf(bestMove);
-  WriteInfoLine(depth, run.startMicroseconds);
+  // Every move failed low: the first keeps its place and is only known to
+  // score at most its window's lower edge, not the mate that -30001 reads as.
+  WriteInfoLine(
+      depth, run.startMicroseconds,
+      allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore));
 
   if (run.debug) {
     WriteCutOffReport(depth);

@@ -255,4 +255,17 @@ TEST_F(UciSearch, DebugTranscript) {
   EXPECT_EQ(tail[1].rfind("info hashfull ", 0), 0u);
 }
 
+// At depth 8 from the start every root move fails low against its aspiration
+// window and is recorded at -30001; the line names the previous best, whose
+// score is only known to be at most its window's lower edge (68 - 16), and
+// must not read as a mate in one.
+TEST_F(UciSearch, EveryMoveFailingLowIsAnUpperBoundNotAMateSlow) {
+  const std::vector<std::string> lines = Search(engine, "startpos", "go depth 8");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7],
+            "info nodes 36248407 depth 8 seldepth 8 score cp 52 upperbound hashfull 1000 pv e2e3 "
+            "e7e6 g2g3 f8c5 d2d4 c5b4 ");
+  EXPECT_EQ(lines[8], "bestmove e2e3");
+}
+
 }  // namespace
