@@ -22,11 +22,6 @@ class TranspositionTable {
 
   // Files a result for the position's current key; values oriented to even plies.
   void store(const Position* position, int32_t ply, int32_t depth, int32_t score);
-  // The search's bounds are not kept.
-  void store(const Position* position, int32_t ply, int32_t depth, int32_t score, int32_t,
-             int32_t) {
-    store(position, ply, depth, score);
-  }
   // A hit needs an entry of at least the given remaining depth; the score comes
   // back as seen from the side to move at ply.
   bool probe(uint64_t key, int32_t ply, int32_t depth, int32_t& score);

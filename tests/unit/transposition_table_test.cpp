@@ -92,10 +92,6 @@ TEST_F(TableTest, OddPliesStoreAndReadFromTheOtherSide) {
   // A negation that would overflow wraps instead.
   Store(t, 3, 1, 4, INT_MIN);
   EXPECT_TRUE(*t.Find(3) == (TTElem{4, INT_MIN}));
-  // The search's bounds are taken and dropped.
-  position_.state.key = 4;
-  t.store(&position_, 1, 4, 120, -50, 200);
-  EXPECT_TRUE(*t.Find(4) == (TTElem{4, -120}));
 
   struct Row {
     uint64_t key;

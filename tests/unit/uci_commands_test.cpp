@@ -105,7 +105,7 @@ TEST_F(UciCommandTest, PositionCommandWithoutStartposOrFenChangesNothing) {
 }
 
 TEST_F(UciCommandTest, PositionCommandKeepsTheTableAndNewGameClearsIt) {
-  TTable.store(&currentPosition, 0, 3, 10, -20, 20);
+  TTable.store(&currentPosition, 0, 3, 10);
   Position("startpos moves e2e4");
   EXPECT_EQ(TTable.Size(), 1u);
   SetStartPosition();
@@ -196,7 +196,7 @@ TEST_F(UciCommandTest, HashEmptiesTheTableAndStaysWithinItsRange) {
   };
   for (const auto& [value, capacity] : rows) {
     SCOPED_TRACE(value);
-    TTable.store(&currentPosition, 0, 3, 10, -20, 20);
+    TTable.store(&currentPosition, 0, 3, 10);
     int32_t score;
     TTable.probe(currentPosition.state.key, 0, 1, score);
     SetOptionLine(std::string("name Hash value ") + value);
