@@ -93,7 +93,8 @@ void RunBrainThread() {
     bestMove = NoMove;
     bestScore = 0;
     for (int32_t& v : cutOffStatTable) v = 0;
-    const SearchRun run{&SearchStopSignal(), session.startMicroseconds, session.debug};
+    const SearchRun run{&SearchStopSignal(), session.startMicroseconds, session.debug,
+                        session.multiPV};
     int32_t next = 1;
     if (!run.stop->Raised()) next = Deepen(session, run);
 

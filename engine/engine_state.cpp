@@ -11,5 +11,6 @@ int32_t wtime = 0, btime = 0, winc = 0, binc = 0;
 bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
 int32_t moveOverhead = MoveOverheadDefault;
+int32_t multiPV = 1;
 
 Stopwatch watch;

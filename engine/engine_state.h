@@ -36,5 +36,8 @@ extern bool UCI_AnalyseMode;
 // leaves at least this much of the own time.
 extern int32_t moveOverhead;
 constexpr int32_t MoveOverheadDefault = 10;
+// How many best root moves each iteration reports; above 1 the root gives
+// up its aspiration windows so that every reported score is exact.
+extern int32_t multiPV;
 
 extern Stopwatch watch;

@@ -33,6 +33,7 @@ struct SearchSession {
   int64_t startMicroseconds = 0;                   // when watch was started
   bool analyseMode = false;
   bool debug = false;
+  int32_t multiPV = 1;
   // The answer when nothing was published although the root has a move.
   Move fallbackMove = NoMove;
 };

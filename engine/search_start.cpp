@@ -30,6 +30,16 @@ Move FirstLegalMove(const Position& position, const list_t& rootMoves) {
   return list.nbMoves > 0 ? list.moveTable[0] : NoMove;
 }
 
+// The root list narrowed to the given moves, in its own order; left whole
+// when none of them is legal.
+void KeepOnly(list_t& rootMoves, const std::vector<Move>& wanted) {
+  int kept = 0;
+  for (int i = 0; i < rootMoves.nbMoves; ++i)
+    if (std::find(wanted.begin(), wanted.end(), rootMoves.moveTable[i]) != wanted.end())
+      rootMoves.moveTable[kept++] = rootMoves.moveTable[i];
+  if (kept > 0) rootMoves.nbMoves = kept;
+}
+
 void WriteRootMoves() {
   static_cast<const Board&>(currentPosition).DebugDisplay();
   std::string text = "info #### MOVES TO EVALUATE (" + std::to_string(moves.nbMoves) + ")";
@@ -63,12 +73,13 @@ uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uin
   return uint64_t(std::max<int64_t>(allocation, 0));
 }
 
-void Start() {
+void Start(const std::vector<Move>& searchMoves) {
   StopSearchAndWait();
 
   watch.Start();
   nbProcessedNodes = 0;
   GetLegalMoves(currentPosition, moves);
+  if (!searchMoves.empty()) KeepOnly(moves, searchMoves);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
   const bool debug = debugMode;
   if (debug) WriteRootMoves();
@@ -91,6 +102,7 @@ void Start() {
       std::chrono::milliseconds(std::min(thinkDelay, ForeverMs));
   session.analyseMode = UCI_AnalyseMode;
   session.debug = debug;
+  session.multiPV = multiPV;
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
   LaunchSearch(session);
 }

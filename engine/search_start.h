@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "core/types.h"
 
 // Starts one search on currentPosition under the current limits. A search
-// still running is stopped first (it answers as usual).
-void Start();
+// still running is stopped first (it answers as usual). With searchMoves,
+// only the legal ones among them are searched (all moves when none is).
+void Start(const std::vector<Move>& searchMoves = {});
 
 // Think time in milliseconds for a game on the clock. own, opponent and
 // increment are the side to move's values (negative ones count as 0); plies is

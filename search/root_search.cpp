@@ -47,15 +47,19 @@ void SortRootMoves() {
   }
 }
 
-void WriteInfoLine(int32_t depth, int64_t startMicroseconds, const std::string& score) {
+// multipv is the line's rank among several, 0 when only one line is reported.
+void WriteInfoLine(int32_t depth, int64_t startMicroseconds, int multipv, const std::string& score,
+                   const Move* line) {
   const uint64_t nodes = nbProcessedNodes;
   const int64_t ms = ElapsedMsSince(startMicroseconds);
   const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
-  std::string text =
-      "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " depth " +
-      std::to_string(depth) + " seldepth " + std::to_string(selectiveDepth) + " score " + score +
-      " time " + std::to_string(ms) + " hashfull " + std::to_string(TTable.FillPerMille()) + " pv ";
-  AppendLine(text, bestPv, depth);
+  std::string text = "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
+                     " depth " + std::to_string(depth) + " seldepth " +
+                     std::to_string(selectiveDepth);
+  if (multipv > 0) text += " multipv " + std::to_string(multipv);
+  text += " score " + score + " time " + std::to_string(ms) + " hashfull " +
+          std::to_string(TTable.FillPerMille()) + " pv ";
+  AppendLine(text, line, depth);
   WriteLine(text);
 }
 
@@ -108,7 +112,8 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
 
     const int32_t previous = moves.scoreTable[i];
     int32_t alpha = -WindowLimit, beta = WindowLimit;
-    if (depth >= 5 && previous >= -(MateThreshold - 1) && previous <= MateThreshold - 1) {
+    if (run.multiPV == 1 && depth >= 5 && previous >= -(MateThreshold - 1) &&
+        previous <= MateThreshold - 1) {
       alpha = previous - AspirationMargin;
       beta = previous + AspirationMargin;
     }
@@ -137,11 +142,20 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
   bestMove = moves.moveTable[0];
   bestScore = moves.scoreTable[0];
   bestPv = RowOf(bestMove);
-  // Every move failed low: the first keeps its place and is only known to
-  // score at most its window's lower edge, not the mate that -30001 reads as.
-  WriteInfoLine(
-      depth, run.startMicroseconds,
-      allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore));
+  if (run.multiPV > 1) {
+    // Every score is exact here: each move had the full window.
+    const int lines = std::min(run.multiPV, moves.nbMoves);
+    for (int k = 0; k < lines; ++k)
+      WriteInfoLine(depth, run.startMicroseconds, k + 1, ScoreText(moves.scoreTable[k]),
+                    RowOf(moves.moveTable[k]));
+  } else {
+    // Every move failed low: the first keeps its place and is only known to
+    // score at most its window's lower edge, not the mate that -30001 reads as.
+    WriteInfoLine(
+        depth, run.startMicroseconds, 0,
+        allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore),
+        bestPv);
+  }
 
   if (run.debug) {
     WriteCutOffReport(depth);

@@ -31,6 +31,7 @@ struct SearchRun {
   const StopSignal* stop;     // once raised, the iteration unwinds and publishes nothing
   int64_t startMicroseconds;  // the "info" time counts from here (core/clock.h)
   bool debug;                 // the cut-off report and the root listing after each iteration
+  int32_t multiPV = 1;  // above 1: every move gets the full window, the best this many are reported
 };
 
 // Searches every root move in `moves` to the given depth (1..MaxSearchDepth).

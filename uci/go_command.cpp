@@ -1,12 +1,14 @@
 #include "uci/go_command.h"
 
 #include <string>
+#include <vector>
 
 #include "core/output.h"
 #include "core/position.h"
 #include "engine/engine_state.h"
 #include "engine/search_start.h"
 #include "uci/book_option.h"
+#include "uci/position_command.h"
 
 namespace {
 // A number that is missing or unreadable reads as 0 and ends the line; one
@@ -15,6 +17,14 @@ int32_t ReadInteger(std::istringstream& words) {
   int32_t value = 0;
   words >> value;
   return value;
+}
+
+bool IsGoKeyword(const std::string& word) {
+  static const char* const keywords[] = {"infinite",  "ponder", "wtime", "btime",    "winc", "binc",
+                                         "movestogo", "depth",  "nodes", "movetime", "mate"};
+  for (const char* keyword : keywords)
+    if (word == keyword) return true;
+  return false;
 }
 
 // A book move is played at once, without a search.
@@ -36,12 +46,25 @@ void GoCommand(std::istringstream& words) {
   brainMode = ModeClock;
   // Analysis always searches: no book move for these.
   bool analysis = UCI_AnalyseMode;
+  // The move words after "searchmoves" run to the next keyword.
+  bool readingMoves = false;
+  std::vector<Move> searchMoves;
   std::string word;
   while (words >> word) {
+    if (word == "searchmoves") {
+      readingMoves = true;
+      analysis = true;
+      continue;
+    }
+    if (readingMoves && !IsGoKeyword(word)) {
+      searchMoves.push_back(MoveFromText(currentPosition, word));
+      continue;
+    }
+    readingMoves = false;
     if (word == "infinite") {
       brainMode = ModeInfinite;
       analysis = true;
-    } else if (word == "ponder" || word == "searchmoves") {
+    } else if (word == "ponder") {
       analysis = true;
     } else if (word == "wtime") {
       wtime = ReadInteger(words);
@@ -65,5 +88,5 @@ void GoCommand(std::istringstream& words) {
     }
   }
   if (!analysis && AnswerFromBook()) return;
-  Start();
+  Start(searchMoves);
 }

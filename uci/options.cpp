@@ -53,6 +53,10 @@ void SetMoveOverhead(const std::string& value, const OptionRow& row) {
   moveOverhead = InRange(value, row);
 }
 
+void SetMultiPV(const std::string& value, const OptionRow& row) {
+  multiPV = InRange(value, row);
+}
+
 template <bool* Target>
 void SetSwitch(const std::string& value, const OptionRow&) {
   *Target = IsTrue(value);
@@ -92,6 +96,7 @@ constexpr OptionRow OptionTable[] = {
     {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault, nullptr,      SetMoveOverhead},
     // Advertised for testers that set it; the search runs in one thread.
     {"Threads",           Kind::Spin,  1, 1,    1, nullptr,                        Ignore},
+    {"MultiPV",           Kind::Spin,  1, 256,  1, nullptr,                        SetMultiPV},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
     // The name the rule had before it was advertised; it still switches it.

@@ -132,6 +132,9 @@ TEST_F(UciCommandTest, SetOptionCommand) {
       {"name Move Overhead value 250", &moveOverhead, 250},
       {"name Move Overhead value -3", &moveOverhead, 0},
       {"name Move Overhead value 99999", &moveOverhead, 5000},
+      {"name MultiPV value 0", &multiPV, 1},
+      {"name MultiPV value 300", &multiPV, 256},
+      {"name MultiPV value 1", &multiPV, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -229,6 +232,7 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name Pawn structure type spin min 0 max 20 default 5\n"
             "option name Move Overhead type spin min 0 max 5000 default 10\n"
             "option name Threads type spin min 1 max 1 default 1\n"
+            "option name MultiPV type spin min 1 max 256 default 1\n"
             "option name OwnBook type check default false\n"
             "option name Book File type string default <empty>\n");
 }
