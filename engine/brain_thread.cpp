@@ -12,10 +12,6 @@
 
 namespace {
 
-bool TimeLeft(const SearchSession& s) {
-  return std::chrono::steady_clock::now() < s.deadline;
-}
-
 // Runs the iterations the session's limit allows; returns the depth of the
 // next iteration, so that depth - 1 iterations were started. Depth and node
 // limits are tested between iterations only, so their node counts are fixed.
@@ -38,7 +34,7 @@ int32_t Deepen(const SearchSession& s, const SearchRun& run) {
         iterate();
         // A forced answer or a found mate needs no more time.
         if (!s.analyseMode && (moves.nbMoves == 1 || bestScore > MateThreshold)) break;
-      } while (thinking() && TimeLeft(s));
+      } while (thinking() && TimeLeft());
       break;
     case ModeInfinite:
       do iterate();
@@ -51,6 +47,16 @@ int32_t Deepen(const SearchSession& s, const SearchRun& run) {
       break;
   }
   return d;
+}
+
+// " ponder <move>": the reply the search expects to the answer; nothing
+// without the Ponder option or when the answer leaves no legal reply.
+std::string PonderWords(const SearchSession& s, Move answer) {
+  if (!s.ponder) return "";
+  Move reply = NoMove;
+  if (bestPv && bestPv[0] == answer) reply = bestPv[1];
+  if (reply == NoMove) reply = ExpectedReply(currentPosition, answer);
+  return reply == NoMove ? "" : " ponder " + move_to_string(reply);
 }
 
 void WriteCutOffHistogram(int32_t iterations) {
@@ -97,6 +103,8 @@ void RunBrainThread() {
                         session.multiPV};
     int32_t next = 1;
     if (!run.stop->Raised()) next = Deepen(session, run);
+    // On the opponent's time the answer waits for "ponderhit" or "stop".
+    if (session.pondering) WaitWhilePondering();
 
     int32_t thinking = BrainThinking;
     brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
@@ -109,7 +117,9 @@ void RunBrainThread() {
                                     (session.mode == ModeNodes && session.nodeMaxNumber == 0);
     Move answer = bestMove;
     if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
-    WriteLine(answer == NoMove ? "bestmove -" : "bestmove " + move_to_string(answer));
+    WriteLine(answer == NoMove
+                  ? "bestmove -"
+                  : "bestmove " + move_to_string(answer) + PonderWords(session, answer));
 
     if (session.debug) {
       WriteCutOffHistogram(next - 1);

@@ -12,5 +12,6 @@ bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
 int32_t moveOverhead = MoveOverheadDefault;
 int32_t multiPV = 1;
+bool isPonderEnabled = false;
 
 Stopwatch watch;

@@ -39,5 +39,8 @@ constexpr int32_t MoveOverheadDefault = 10;
 // How many best root moves each iteration reports; above 1 the root gives
 // up its aspiration windows so that every reported score is exact.
 extern int32_t multiPV;
+// The Ponder option: "go ponder" thinks on the opponent's time until
+// "ponderhit", and "bestmove" names the reply it expects.
+extern bool isPonderEnabled;
 
 extern Stopwatch watch;

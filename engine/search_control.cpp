@@ -1,8 +1,11 @@
 #include "engine/search_control.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
+#include "core/output.h"
 #include "engine/engine_state.h"
 
 std::atomic<bool> brainThreadRunning{false};
@@ -44,6 +47,13 @@ void ChangeAndNotify(Change change) {
 
 }  // namespace
 
+std::chrono::steady_clock::time_point DeadlineFrom(std::chrono::steady_clock::time_point start,
+                                                   uint64_t thinkDelayMs) {
+  // Far enough for any game, near enough for the clock's arithmetic.
+  constexpr uint64_t ForeverMs = uint64_t(1) << 40;
+  return start + std::chrono::milliseconds(std::min(thinkDelayMs, ForeverMs));
+}
+
 const StopSignal& SearchStopSignal() {
   return stop;
 }
@@ -57,6 +67,19 @@ void LaunchSearch(SearchSession session) {
   });
 }
 
+void PonderHit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!InProgress() || !current.pondering) return;
+    current.pondering = false;
+    current.deadline = DeadlineFrom(std::chrono::steady_clock::now(), current.thinkDelay);
+    // Written before the workers can act on it, so it precedes "bestmove".
+    if (current.mode == ModeClock)
+      WriteLine("Think delay updated : " + std::to_string(current.thinkDelay));
+  }
+  cond.notify_all();
+}
+
 bool SearchInProgress() {
   std::lock_guard<std::mutex> lock(mutex);
   return InProgress();
@@ -67,6 +90,7 @@ void StopSearchAndWait() {
   if (!InProgress()) return;
   stop.Raise();
   watch.Reset();
+  cond.notify_all();  // a pondering search may wait for this
   cond.wait(lock, [] { return !InProgress(); });
 }
 
@@ -100,6 +124,16 @@ void MarkFirstIterationDone(uint64_t number) {
   ChangeAndNotify([&] { firstIterationDone = number; });
 }
 
+bool TimeLeft() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return current.pondering || std::chrono::steady_clock::now() < current.deadline;
+}
+
+void WaitWhilePondering() {
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [] { return !current.pondering || stop.Raised(); });
+}
+
 void MarkSearchAnswered(uint64_t number) {
   ChangeAndNotify([&] { answered = number; });
 }
@@ -107,7 +141,8 @@ void MarkSearchAnswered(uint64_t number) {
 bool WaitForTimedSearch(uint64_t after, SearchSession& session) {
   std::unique_lock<std::mutex> lock(mutex);
   cond.wait(lock, [after] {
-    return Quitting() || (launched != answered && current.number > after && IsTimed(current.mode));
+    return Quitting() || (launched != answered && current.number > after && IsTimed(current.mode) &&
+                          !current.pondering);
   });
   if (Quitting()) return false;
   session = current;

@@ -30,10 +30,14 @@ struct SearchSession {
   int32_t depthLevel = 0;
   uint64_t nodeMaxNumber = 0;
   std::chrono::steady_clock::time_point deadline;  // ModeMoveTime and ModeClock
+  uint64_t thinkDelay = 0;                         // what the deadline was counted with
   int64_t startMicroseconds = 0;                   // when watch was started
   bool analyseMode = false;
   bool debug = false;
   int32_t multiPV = 1;
+  bool ponder = false;     // the Ponder option: "bestmove" names the reply it expects
+  bool pondering = false;  // on the opponent's time: no time limit and no answer before
+                           // "ponderhit" (which clears it) or "stop"
   // The answer when nothing was published although the root has a move.
   Move fallbackMove = NoMove;
 };
@@ -44,8 +48,16 @@ const StopSignal& SearchStopSignal();
 // Whether a brain thread exists to answer searches (set by the thread manager).
 extern std::atomic<bool> brainThreadRunning;
 
+// The deadline of a think time counted from start; a huge one means never.
+std::chrono::steady_clock::time_point DeadlineFrom(std::chrono::steady_clock::time_point start,
+                                                   uint64_t thinkDelayMs);
+
 // Command thread.
 void LaunchSearch(SearchSession session);
+// "ponderhit": a pondering search becomes the timed search its "go" asked
+// for, its deadline counted from now ("Think delay updated : " on the clock).
+// Nothing happens when no search ponders.
+void PonderHit();
 // Whether a search has been launched and has not yet written its "bestmove".
 bool SearchInProgress();
 // Ends the running search, if any, and returns once its "bestmove" is written.
@@ -62,6 +74,10 @@ void WaitForQuit(const std::atomic<bool>& exitRequested);
 // with nothing left to answer.
 bool WaitForSearch(SearchSession& session);
 void MarkFirstIterationDone(uint64_t number);
+// Whether a timed search may start another iteration: pondering, or time left.
+bool TimeLeft();
+// Returns once the search no longer ponders or is stopped.
+void WaitWhilePondering();
 void MarkSearchAnswered(uint64_t number);
 
 // Clock thread: the next timed session numbered above `after`; false on quit.

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Think times past this are "never" (a negative movetime reads as a huge
-// one); it keeps the deadline inside the clock's range.
-constexpr uint64_t ForeverMs = uint64_t(1) << 40;
-
 // First legal move as if the half-move clock were 0: the move list is empty
 // from 50 half-moves on, but the game is not over and a GUI needs a move.
 Move FirstLegalMove(const Position& position, const list_t& rootMoves) {
@@ -73,7 +69,7 @@ uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uin
   return uint64_t(std::max<int64_t>(allocation, 0));
 }
 
-void Start(const std::vector<Move>& searchMoves) {
+void Start(const std::vector<Move>& searchMoves, bool pondering) {
   StopSearchAndWait();
 
   watch.Start();
@@ -89,7 +85,8 @@ void Start(const std::vector<Move>& searchMoves) {
     thinkDelay =
         AllocateThinkTime(white ? wtime : btime, white ? btime : wtime, white ? winc : binc,
                           currentPosition.previousStates.size(), isSmartTiming, moveOverhead);
-    WriteLine("Think delay updated : " + std::to_string(thinkDelay));
+    // A pondering search counts its time from "ponderhit" and tells it then.
+    if (!pondering) WriteLine("Think delay updated : " + std::to_string(thinkDelay));
   }
 
   SearchSession session;
@@ -97,9 +94,12 @@ void Start(const std::vector<Move>& searchMoves) {
   session.depthLevel = depthLevel;
   session.nodeMaxNumber = nodeMaxNumber;
   session.startMicroseconds = watch.StartMicroseconds();
-  session.deadline =
-      std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)) +
-      std::chrono::milliseconds(std::min(thinkDelay, ForeverMs));
+  session.thinkDelay = thinkDelay;
+  session.deadline = DeadlineFrom(
+      std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)),
+      thinkDelay);
+  session.ponder = isPonderEnabled;
+  session.pondering = pondering;
   session.analyseMode = UCI_AnalyseMode;
   session.debug = debug;
   session.multiPV = multiPV;

@@ -8,7 +8,8 @@
 // Starts one search on currentPosition under the current limits. A search
 // still running is stopped first (it answers as usual). With searchMoves,
 // only the legal ones among them are searched (all moves when none is).
-void Start(const std::vector<Move>& searchMoves = {});
+// A pondering search has no time limit until "ponderhit" (PonderHit).
+void Start(const std::vector<Move>& searchMoves = {}, bool pondering = false);
 
 // Think time in milliseconds for a game on the clock. own, opponent and
 // increment are the side to move's values (negative ones count as 0); plies is

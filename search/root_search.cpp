@@ -5,6 +5,8 @@
 
 #include "core/clock.h"
 #include "core/output.h"
+#include "eval/evaluate.h"
+#include "movegen/legal_moves.h"
 #include "search/transposition_table.h"
 
 Move bestMove = NoMove;
@@ -90,6 +92,26 @@ void WriteRootListing(int32_t depth) {
 }
 
 }  // namespace
+
+Move ExpectedReply(Position& position, Move m) {
+  position.Play(m);
+  list_t replies;
+  GetLegalMoves(position, replies);
+  const Color replying = position.state.sideToMove;
+  Move best = NoMove;
+  int32_t bestScore = 0;
+  for (int i = 0; i < replies.nbMoves; ++i) {
+    position.Play(replies.moveTable[i]);
+    const int32_t score = NegatedScore(EvaluateBoard(position, 1 - replying));
+    position.Unplay(replies.moveTable[i]);
+    if (best == NoMove || score > bestScore) {
+      best = replies.moveTable[i];
+      bestScore = score;
+    }
+  }
+  position.Unplay(m);
+  return best;
+}
 
 std::string ScoreText(int32_t score) {
   if (score >= -MateThreshold && score <= MateThreshold) return "cp " + std::to_string(score);

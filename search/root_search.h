@@ -37,5 +37,9 @@ struct SearchRun {
 // Searches every root move in `moves` to the given depth (1..MaxSearchDepth).
 void Search(Position& position, int32_t depth, const SearchRun& run);
 
+// The reply to m that the evaluation likes best for the side that makes it,
+// one ply deep and without the table; NoMove when m leaves no legal reply.
+Move ExpectedReply(Position& position, Move m);
+
 // "cp 35", "mate 3", "mate -2".
 std::string ScoreText(int32_t score);

@@ -48,6 +48,7 @@ void GoCommand(std::istringstream& words) {
   bool analysis = UCI_AnalyseMode;
   // The move words after "searchmoves" run to the next keyword.
   bool readingMoves = false;
+  bool pondering = false;
   std::vector<Move> searchMoves;
   std::string word;
   while (words >> word) {
@@ -66,6 +67,8 @@ void GoCommand(std::istringstream& words) {
       analysis = true;
     } else if (word == "ponder") {
       analysis = true;
+      // Without the Ponder option it is an ordinary search.
+      pondering = isPonderEnabled;
     } else if (word == "wtime") {
       wtime = ReadInteger(words);
     } else if (word == "btime") {
@@ -88,5 +91,5 @@ void GoCommand(std::istringstream& words) {
     }
   }
   if (!analysis && AnswerFromBook()) return;
-  Start(searchMoves);
+  Start(searchMoves, pondering);
 }

@@ -97,6 +97,7 @@ constexpr OptionRow OptionTable[] = {
     // Advertised for testers that set it; the search runs in one thread.
     {"Threads",           Kind::Spin,  1, 1,    1, nullptr,                        Ignore},
     {"MultiPV",           Kind::Spin,  1, 256,  1, nullptr,                        SetMultiPV},
+    {"Ponder",            Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isPonderEnabled>},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
     // The name the rule had before it was advertised; it still switches it.

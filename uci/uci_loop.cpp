@@ -48,6 +48,7 @@ void uci_loop(std::istream& input, std::span<const MenuCommand> menus) {
       // Waiting for the answer keeps "bestmove" ahead of every later reply.
       StopSearchAndWait();
     } else if (command == "ponderhit") {
+      PonderHit();  // ignored unless a search ponders
     } else if (command == "go") {
       // Commands that change what a search reads first end it and await its answer.
       StopSearchAndWait();

@@ -132,4 +132,76 @@ TEST(Analysis, SearchMovesNarrowsTheRoot) {
   EXPECT_EQ(Parse(lines[5]).multipv, 2);
 }
 
+// With the Ponder option a "go ponder" thinks until "ponderhit" or "stop",
+// whatever its limit, and "bestmove" names the expected reply; the clock's
+// allocation is told at "ponderhit". Without the option nothing changes.
+TEST(Analysis, Pondering) {
+  struct Row {
+    bool ponderOption;
+    const char* go;
+    const char* then;  // sent once the search has reported; "" for none
+    bool waitsForIt;   // no "bestmove" before `then`
+    bool thinkDelayAtThen;
+  };
+  const Row rows[] = {
+      {true, "go ponder wtime 4000 btime 4000", "ponderhit", true, true},
+      {true, "go ponder depth 2", "ponderhit", true, false},
+      {true, "go ponder movetime 50", "stop", true, false},
+      {true, "go ponder wtime 4000 btime 4000", "quit", true, false},
+      {true, "go depth 3", "", false, false},
+      // Without the option: an ordinary clock search, no ponder move.
+      {false, "go ponder wtime 4000 btime 4000", "", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.ponderOption ? "Ponder on: " : "Ponder off: ") + row.go + " / " +
+                 row.then);
+    EngineProcess engine;
+    engine.ReadLine();
+    engine.Send(std::string("setoption name Ponder value ") +
+                (row.ponderOption ? "true" : "false"));
+    engine.Send("position startpos moves e2e4");
+    engine.Send(row.go);
+    std::vector<std::string> lines;
+    if (row.waitsForIt) {
+      ASSERT_FALSE(engine.ReadUntil("info nodes").empty());
+      engine.Send("isready");
+      lines = engine.ReadUntil("readyok");
+      for (const std::string& line : lines) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos);
+      engine.Send(row.then);
+    }
+    const std::vector<std::string> rest = engine.ReadUntil("bestmove");
+    ASSERT_FALSE(rest.empty());
+    bool thinkDelay = false;
+    for (const std::string& line : rest) thinkDelay |= line.rfind("Think delay updated : ", 0) == 0;
+    if (row.waitsForIt) {
+      EXPECT_EQ(thinkDelay, row.thinkDelayAtThen);
+    }
+    std::istringstream words(rest.back());
+    std::string word, best, ponderWord, reply;
+    words >> word >> best >> ponderWord >> reply;
+    EXPECT_EQ(best.size(), 4u);
+    if (row.ponderOption) {
+      EXPECT_EQ(ponderWord, "ponder");
+      EXPECT_EQ(reply.size(), 4u);
+    } else {
+      EXPECT_EQ(ponderWord, "");
+    }
+    if (std::string(row.then) != "quit") engine.Send("quit");
+    EXPECT_EQ(engine.WaitExit(), 0);
+  }
+  // No reply to a mate: no ponder word.
+  EngineProcess engine;
+  engine.ReadLine();
+  engine.Send("setoption name Ponder value true");
+  engine.Send("position fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
+  engine.Send("go depth 2");
+  const std::vector<std::string> lines = engine.ReadUntil("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove f7f8");
+  engine.Send("ponderhit");  // nothing ponders: ignored
+  engine.Send("quit");
+  EXPECT_EQ(engine.ReadAvailable(std::chrono::milliseconds(200)), "");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
 }  // namespace

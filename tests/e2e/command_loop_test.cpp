@@ -28,6 +28,7 @@ const std::vector<std::string> kOptionLines = {
     "option name Move Overhead type spin min 0 max 5000 default 10",
     "option name Threads type spin min 1 max 1 default 1",
     "option name MultiPV type spin min 1 max 256 default 1",
+    "option name Ponder type check default false",
     "option name OwnBook type check default false",
     "option name Book File type string default <empty>",
 };

@@ -233,6 +233,7 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name Move Overhead type spin min 0 max 5000 default 10\n"
             "option name Threads type spin min 1 max 1 default 1\n"
             "option name MultiPV type spin min 1 max 256 default 1\n"
+            "option name Ponder type check default false\n"
             "option name OwnBook type check default false\n"
             "option name Book File type string default <empty>\n");
 }
