@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
 
+#include "core/clock.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
@@ -21,7 +23,9 @@ int32_t Deepen(const SearchSession& s, const SearchRun& run) {
     Search(currentPosition, d++, run);
     if (d == 2) MarkFirstIterationDone(s.number);
   };
-  const auto thinking = [&] { return !run.stop->Raised() && d <= MaxSearchDepth; };
+  // A weakened search stops at its depth; a full-strength one at the deepest.
+  const int32_t deepest = s.strength.active ? s.strength.maxDepth : MaxSearchDepth;
+  const auto thinking = [&] { return !run.stop->Raised() && d <= deepest; };
   switch (s.mode) {
     case ModeDepth:
       if (s.depthLevel < 1) break;
@@ -95,6 +99,8 @@ void WriteCutOffHistogram(int32_t iterations) {
 
 void RunBrainThread() {
   SearchSession session;
+  // Weakened play varies from game to game.
+  std::mt19937_64 random(std::random_device{}() ^ uint64_t(NowMicroseconds()));
   while (WaitForSearch(session)) {
     bestMove = NoMove;
     bestScore = 0;
@@ -102,6 +108,9 @@ void RunBrainThread() {
     const SearchRun run{&SearchStopSignal(), session.startMicroseconds, session.debug,
                         session.multiPV};
     int32_t next = 1;
+    if (session.strength.active &&
+        std::uniform_int_distribution<int32_t>(0, 999)(random) < session.strength.deeperPerMille)
+      ++session.strength.maxDepth;
     if (!run.stop->Raised()) next = Deepen(session, run);
     // On the opponent's time the answer waits for "ponderhit" or "stop".
     if (session.pondering) WaitWhilePondering();
@@ -117,6 +126,9 @@ void RunBrainThread() {
                                     (session.mode == ModeNodes && session.nodeMaxNumber == 0);
     Move answer = bestMove;
     if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
+    // A weakened search picks among its last complete iteration's moves.
+    if (session.strength.active && answer == bestMove && answer != NoMove && !run.stop->Raised())
+      answer = ChooseWeakerMove(moves, session.strength, random);
     WriteLine(answer == NoMove
                   ? "bestmove -"
                   : "bestmove " + move_to_string(answer) + PonderWords(session, answer));

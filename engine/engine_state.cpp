@@ -1,5 +1,7 @@
 #include "engine/engine_state.h"
 
+#include "engine/strength.h"
+
 std::atomic<int32_t> brainStatus{0};
 std::atomic<bool> debugMode{false};
 
@@ -13,5 +15,7 @@ bool UCI_AnalyseMode = false;
 int32_t moveOverhead = MoveOverheadDefault;
 int32_t multiPV = 1;
 bool isPonderEnabled = false;
+bool UCI_LimitStrength = false;
+int32_t UCI_Elo = MaxElo;
 
 Stopwatch watch;

@@ -42,5 +42,8 @@ extern int32_t multiPV;
 // The Ponder option: "go ponder" thinks on the opponent's time until
 // "ponderhit", and "bestmove" names the reply it expects.
 extern bool isPonderEnabled;
+// The strength limit: below 1400 Elo, with the limit on, the engine plays weaker.
+extern bool UCI_LimitStrength;
+extern int32_t UCI_Elo;
 
 extern Stopwatch watch;

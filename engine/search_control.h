@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "engine/strength.h"
 #include "search/stop_signal.h"
 
 struct SearchSession {
@@ -35,6 +36,7 @@ struct SearchSession {
   bool analyseMode = false;
   bool debug = false;
   int32_t multiPV = 1;
+  StrengthLimit strength;  // inactive: full strength
   bool ponder = false;     // the Ponder option: "bestmove" names the reply it expects
   bool pondering = false;  // on the opponent's time: no time limit and no answer before
                            // "ponderhit" (which clears it) or "stop"

@@ -103,6 +103,8 @@ void Start(const std::vector<Move>& searchMoves, bool pondering) {
   session.analyseMode = UCI_AnalyseMode;
   session.debug = debug;
   session.multiPV = multiPV;
+  // Analysis ("go infinite") always has the full strength.
+  if (brainMode != ModeInfinite) session.strength = StrengthFor(UCI_LimitStrength, UCI_Elo);
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
   LaunchSearch(session);
 }

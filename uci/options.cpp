@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
+#include "engine/strength.h"
 #include "eval/parameters.h"
 #include "search/transposition_table.h"
 #include "uci/book_option.h"
@@ -18,8 +19,6 @@ namespace {
 enum class Kind { Check, Spin, String, Alias };
 
 // One row per option name: everything about an option is written here once.
-// Rows without a setter are advertised, but the engine has nothing behind
-// them and setoption answers them as unknown.
 struct OptionRow {
   const char* name;
   Kind kind;
@@ -53,6 +52,18 @@ void SetMoveOverhead(const std::string& value, const OptionRow& row) {
   moveOverhead = InRange(value, row);
 }
 
+// A weakened search may have filed what a full-strength one would not: a
+// change of strength starts from an empty table.
+void SetElo(const std::string& value, const OptionRow& row) {
+  UCI_Elo = InRange(value, row);
+  TTable.clear();
+}
+
+void SetLimitStrength(const std::string& value, const OptionRow&) {
+  UCI_LimitStrength = IsTrue(value);
+  TTable.clear();
+}
+
 void SetMultiPV(const std::string& value, const OptionRow& row) {
   multiPV = InRange(value, row);
 }
@@ -78,8 +89,8 @@ constexpr int32_t Off = 0;
 constexpr OptionRow OptionTable[] = {
     {"Smart Timing",      Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     {"Hash",              Kind::Spin,  1, 2048, 16, nullptr,                       SetHash},
-    {"UCI_Elo",           Kind::Spin,  700, 1400, 1400, nullptr,                   nullptr},
-    {"UCI_LimitStrength", Kind::Check, 0, 0,    Off, nullptr,                      nullptr},
+    {"UCI_Elo",           Kind::Spin,  MinElo, MaxElo, MaxElo, nullptr,            SetElo},
+    {"UCI_LimitStrength", Kind::Check, 0, 0,    Off, nullptr,                      SetLimitStrength},
     {"UCI_AnalyseMode",   Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&UCI_AnalyseMode>},
     {"Queen weight",      Kind::Spin,  0, 2000, QueenWeightDefault, nullptr,       SetInteger<&queenWeight>},
     {"Rook weight",       Kind::Spin,  0, 2000, RookWeightDefault, nullptr,        SetInteger<&rookWeight>},

@@ -204,4 +204,43 @@ TEST(Analysis, Pondering) {
   EXPECT_EQ(engine.WaitExit(), 0);
 }
 
+// The strength limit: off, or at 1400, the engine is exactly as before (a
+// change of strength empties the table first); weakened, it still answers
+// once per "go", on time, with a move of the position.
+TEST(Analysis, StrengthLimit) {
+  const std::vector<std::string> full = Search({"position startpos moves e2e4"}, "go depth 5");
+  EXPECT_EQ(Search({"setoption name UCI_LimitStrength value true",
+                    "setoption name UCI_Elo value 1400", "position startpos moves e2e4"},
+                   "go depth 5"),
+            full);
+  // A weakened search, then full strength again: the table starts empty.
+  {
+    EngineProcess engine;
+    engine.ReadLine();
+    engine.Send("setoption name UCI_LimitStrength value true");
+    engine.Send("setoption name UCI_Elo value 800");
+    engine.Send("position startpos moves e2e4");
+    engine.Send("go depth 5");
+    ASSERT_FALSE(engine.ReadUntil("bestmove").empty());
+    engine.Send("setoption name UCI_LimitStrength value false");
+    engine.Send("go depth 5");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove");
+    for (std::string& line : lines) line = WithoutTimings(line);
+    EXPECT_EQ(lines, full);
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitExit(), 0);
+  }
+  for (const char* elo : {"700", "1000", "1300"}) {
+    SCOPED_TRACE(elo);
+    const std::vector<std::string> lines =
+        Search({"setoption name UCI_LimitStrength value true",
+                std::string("setoption name UCI_Elo value ") + elo, "position startpos moves e2e4"},
+               "go wtime 60000 btime 60000");
+    ASSERT_FALSE(lines.empty());
+    // No deeper than the level's depth, and an answer.
+    EXPECT_LE(Parse(lines[lines.size() - 2]).depth, 4);
+    EXPECT_EQ(lines.back().size(), std::string("bestmove e7e5").size());
+  }
+}
+
 }  // namespace

@@ -135,6 +135,10 @@ TEST_F(UciCommandTest, SetOptionCommand) {
       {"name MultiPV value 0", &multiPV, 1},
       {"name MultiPV value 300", &multiPV, 256},
       {"name MultiPV value 1", &multiPV, 1},
+      // The strength limit keeps to the advertised Elo range.
+      {"name UCI_Elo value 300", &UCI_Elo, 700},
+      {"name UCI_Elo value 99999", &UCI_Elo, 1400},
+      {"name UCI_Elo value 1000", &UCI_Elo, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -170,7 +174,7 @@ TEST_F(UciCommandTest, UnknownOptionsAreReportedAndEchoesFollowDebugMode) {
       {"", "Unkown option: \n"},
       {"name", "Unkown option: \n"},
       {"name hash value 16", "Unkown option: hash\n"},
-      {"name UCI_Elo value 1000", "Unkown option: UCI_Elo\n"},
+      {"name UCI_Elo value 1000", ""},
   };
   for (const auto& [line, expected] : rows) {
     output.clear();
@@ -181,6 +185,8 @@ TEST_F(UciCommandTest, UnknownOptionsAreReportedAndEchoesFollowDebugMode) {
   const std::pair<const char*, const char*> echoes[] = {
       {"name Blackbox value true", "option [Blackbox] = true\n"},
       {"name Threads value 4", "option [Threads] = 4\n"},
+      {"name UCI_LimitStrength value true", "option [UCI_LimitStrength] = true\n"},
+      {"name UCI_Elo value 5000", "option [UCI_Elo] = 5000\n"},
       {"name Pawn weight value 1  2   3", "option [Pawn weight] = 1 2 3\n"},
       {"name Pawn weight", "option [Pawn weight] = \n"},
       {"name Foo value 1", "Unkown option: Foo\n"},
