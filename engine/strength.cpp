@@ -6,14 +6,15 @@
 
 namespace {
 
-// Measured anchors, every 175 Elo: the search's depth in hundredths of a ply
-// (the fraction is the chance of one ply more on a move) and the margin.
-// Between two anchors both move linearly; 1400 is full strength.
+// Anchors every 175 Elo, placed from measured ladders (tools/strength-ladder.js):
+// the search's depth in hundredths of a ply (the fraction is the chance of
+// one ply more on a move) and the margin. Between two anchors both move
+// linearly; 1400 is full strength.
 struct Anchor {
   int32_t elo, depth, margin;
 };
 constexpr Anchor Anchors[] = {
-    {700, 200, 200}, {875, 230, 155}, {1050, 260, 111}, {1225, 290, 66}, {MaxElo, 320, 22}};
+    {700, 216, 176}, {875, 247, 130}, {1050, 269, 98}, {1225, 287, 71}, {MaxElo, 320, 22}};
 
 int32_t Between(int32_t from, int32_t to, int32_t into, int32_t width) {
   return from + (to - from) * into / width;

@@ -6,6 +6,7 @@
 //
 //   node tools/strength-ladder.js [--engine PATH] [--games N] [--jobs J]
 //                                 [--movetime MS] [--levels 700,875,...]
+//                                 [--gaps 175,350]
 
 'use strict';
 
@@ -19,6 +20,7 @@ const opts = {
   jobs: 2,
   movetime: 20,
   levels: [700, 875, 1050, 1225, 1400],
+  gaps: [175, 350],
 };
 for (let i = 2; i < process.argv.length; ++i) {
   const arg = process.argv[i];
@@ -28,6 +30,7 @@ for (let i = 2; i < process.argv.length; ++i) {
   else if (arg === '--jobs') opts.jobs = parseInt(next(), 10);
   else if (arg === '--movetime') opts.movetime = parseInt(next(), 10);
   else if (arg === '--levels') opts.levels = next().split(',').map((v) => parseInt(v, 10));
+  else if (arg === '--gaps') opts.gaps = next().split(',').map((v) => parseInt(v, 10));
   else throw new Error(`unknown argument ${arg}`);
 }
 
@@ -51,7 +54,7 @@ function match(stronger, weaker) {
 console.log(`${opts.engine}: ${opts.games} games a match, go movetime ${opts.movetime}`);
 console.log('stronger  weaker  promised  measured (95%)           +W =D -L');
 for (const stronger of opts.levels) {
-  for (const gap of [175, 350]) {
+  for (const gap of opts.gaps) {
     const weaker = stronger - gap;
     if (!opts.levels.includes(weaker)) continue;
     const r = match(stronger, weaker);
