@@ -120,7 +120,7 @@ constexpr OptionRow OptionTable[] = {
 
 const OptionRow* FindOption(const std::string& name) {
   for (const OptionRow& row : OptionTable)
-    if (row.apply && name == row.name) return &row;
+    if (name == row.name) return &row;
   return nullptr;
 }
 
@@ -181,5 +181,5 @@ void SetOptionCommand(std::istringstream& words) {
 
 void ApplyOptionDefaults() {
   for (const OptionRow& row : OptionTable)
-    if (row.apply && row.kind != Kind::Alias) SetOption(row.name, DefaultText(row));
+    if (row.kind != Kind::Alias) SetOption(row.name, DefaultText(row));
 }
