@@ -1,12 +1,11 @@
 #include "engine/brain_thread.h"
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
 
-#include "core/clock.h"
 #include "core/output.h"
+#include "core/random.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "search/root_search.h"
@@ -100,7 +99,7 @@ void WriteCutOffHistogram(int32_t iterations) {
 void RunBrainThread() {
   SearchSession session;
   // Weakened play varies from game to game.
-  std::mt19937_64 random(std::random_device{}() ^ uint64_t(NowMicroseconds()));
+  std::mt19937_64 random(ProcessSeed());
   while (WaitForSearch(session)) {
     bestMove = NoMove;
     bestScore = 0;

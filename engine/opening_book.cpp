@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "core/polyglot_key.h"
+#include "core/random.h"
 #include "movegen/legal_moves.h"
 
 namespace {
@@ -68,24 +68,13 @@ list_t LegalMoves(const Position& position) {
   return legal;
 }
 
-uint64_t RandomSeed() {
-  uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-  try {
-    std::random_device device;
-    seed ^= uint64_t(device()) << 32 | device();
-  } catch (...) {
-    // The clock alone still varies from game to game.
-  }
-  return seed;
-}
-
 }  // namespace
 
 Move BookMoveToMove(const Position& position, uint16_t bookMove) {
   return MatchBookMove(position, LegalMoves(position), bookMove);
 }
 
-OpeningBook::OpeningBook() : random_(RandomSeed()) {}
+OpeningBook::OpeningBook() : random_(ProcessSeed()) {}
 
 OpeningBook::~OpeningBook() {
   Close();
@@ -212,13 +201,8 @@ std::vector<BookEntry> OpeningBook::Entries(const Position& position) const {
 
 Move OpeningBook::Probe(const Position& position) {
   const std::vector<BookEntry> entries = Entries(position);
-  uint64_t total = 0;
-  for (const BookEntry& e : entries) total += e.weight;
-  if (total == 0) return NoMove;
-  uint64_t pick = std::uniform_int_distribution<uint64_t>(0, total - 1)(random_);
-  for (const BookEntry& e : entries) {
-    if (pick < e.weight) return e.move;
-    pick -= e.weight;
-  }
-  return NoMove;
+  std::vector<uint64_t> weights;
+  for (const BookEntry& e : entries) weights.push_back(e.weight);
+  const size_t chosen = WeightedIndex(weights, random_);
+  return chosen < entries.size() ? entries[chosen].move : NoMove;
 }

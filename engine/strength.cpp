@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/random.h"
 #include "search/search.h"
 
 namespace {
@@ -45,19 +46,13 @@ Move ChooseWeakerMove(const list_t& rootMoves, const StrengthLimit& limit,
   const int32_t best = rootMoves.scoreTable[0];
   if (best > MateThreshold || best < -MateThreshold) return rootMoves.moveTable[0];
   // Weight margin + 1 for the best move, falling by one per centipawn lost.
-  uint64_t total = 0;
   uint64_t weights[MaxMoves];
-  int count = 0;
-  for (; count < rootMoves.nbMoves; ++count) {
+  size_t count = 0;
+  for (; count < size_t(rootMoves.nbMoves); ++count) {
     const int32_t lost = best - rootMoves.scoreTable[count];
     if (lost > limit.margin) break;
     weights[count] = uint64_t(limit.margin - lost + 1);
-    total += weights[count];
   }
-  uint64_t pick = std::uniform_int_distribution<uint64_t>(0, total - 1)(random);
-  for (int i = 0; i < count; ++i) {
-    if (pick < weights[i]) return rootMoves.moveTable[i];
-    pick -= weights[i];
-  }
-  return rootMoves.moveTable[0];
+  const size_t chosen = WeightedIndex({weights, count}, random);
+  return rootMoves.moveTable[chosen < count ? chosen : 0];
 }
