@@ -113,9 +113,10 @@ bool ReadDuration(int& durationMs) {
 Move SearchFor(const std::string& fen, int durationMs) {
   StopSearchAndWait();
   SetPosition(fen);
-  brainMode = ModeMoveTime;
-  thinkDelay = uint64_t(durationMs);
-  Start();
+  SearchLimits limits;
+  limits.brainMode = ModeMoveTime;
+  limits.thinkDelay = uint64_t(durationMs);
+  Start(limits);
   std::this_thread::sleep_for(std::chrono::milliseconds(durationMs + 500));
   StopSearchAndWait();
   return bestMove;
@@ -263,8 +264,13 @@ void TestSearch() {
   StopSearchAndWait();
   SetStartPosition();
   currentPosition.DebugDisplay();
-  depthLevel = 5;
-  Start();
+  // The mode and clock stay whatever the last search had.
+  SearchLimits limits = LastLimits();
+  limits.depthLevel = 5;
+  limits.mate = 0;
+  limits.pondering = false;
+  limits.searchMoves.clear();
+  Start(limits);
 }
 
 void TestEloAdjustment(DebugTest& test, const TestTable& table, int durationMs) {

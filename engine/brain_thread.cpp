@@ -13,6 +13,12 @@
 
 namespace {
 
+// Whether the published score is a mate in the session's number of moves or
+// fewer ("go mate"): a mate in n moves scores MateScore - (2n - 1) or more.
+bool MateFound(const SearchSession& s) {
+  return s.mate > 0 && bestScore >= MateScore - (2 * s.mate - 1);
+}
+
 // Runs the iterations the session's limit allows; returns the depth of the
 // next iteration, so that depth - 1 iterations were started. Depth and node
 // limits are tested between iterations only, so their node counts are fixed.
@@ -24,10 +30,9 @@ int32_t Deepen(const SearchSession& s, const SearchRun& run) {
   };
   // A weakened search stops at its depth; a full-strength one at the deepest.
   const int32_t deepest = s.strength.active ? s.strength.maxDepth : MaxSearchDepth;
-  const auto thinking = [&] { return !run.stop->Raised() && d <= deepest; };
+  const auto thinking = [&] { return !run.stop->Raised() && d <= deepest && !MateFound(s); };
   switch (s.mode) {
     case ModeDepth:
-      if (s.depthLevel < 1) break;
       do iterate();
       while (thinking() && d <= s.depthLevel);
       break;
@@ -57,7 +62,8 @@ int32_t Deepen(const SearchSession& s, const SearchRun& run) {
 std::string PonderWords(const SearchSession& s, Move answer) {
   if (!s.ponder) return "";
   Move reply = NoMove;
-  if (bestPv && bestPv[0] == answer) reply = bestPv[1];
+  if (bestPv && bestPv[0] == answer && LegalLength(currentPosition, bestPv, 2) == 2)
+    reply = bestPv[1];
   if (reply == NoMove) reply = ExpectedReply(currentPosition, answer);
   return reply == NoMove ? "" : " ponder " + move_to_string(reply);
 }
@@ -105,14 +111,16 @@ void RunBrainThread() {
     bestScore = 0;
     for (int32_t& v : cutOffStatTable) v = 0;
     const SearchRun run{&SearchStopSignal(), session.startMicroseconds, session.debug,
-                        session.multiPV};
+                        session.multiPV, session.mate == 0};
     int32_t next = 1;
     if (session.strength.active &&
         std::uniform_int_distribution<int32_t>(0, 999)(random) < session.strength.deeperPerMille)
       ++session.strength.maxDepth;
     if (!run.stop->Raised()) next = Deepen(session, run);
-    // On the opponent's time the answer waits for "ponderhit" or "stop".
+    // On the opponent's time the answer waits for "ponderhit" or "stop";
+    // analysis that has gone as deep as it can waits for "stop".
     if (session.pondering) WaitWhilePondering();
+    if (session.mode == ModeInfinite && !MateFound(session)) WaitForStop();
 
     int32_t thinking = BrainThinking;
     brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
@@ -120,11 +128,8 @@ void RunBrainThread() {
 
     // Nothing published although the root has a move: the search was stopped
     // before its first iteration, or the 50-move count emptied the root list.
-    // Only a limit that allows no iteration at all answers "-" then.
-    const bool noIterationAllowed = (session.mode == ModeDepth && session.depthLevel < 1) ||
-                                    (session.mode == ModeNodes && session.nodeMaxNumber == 0);
     Move answer = bestMove;
-    if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
+    if (answer == NoMove) answer = session.fallbackMove;
     // A weakened search picks among its last complete iteration's moves.
     if (session.strength.active && answer == bestMove && answer != NoMove && !run.stop->Raised())
       answer = ChooseWeakerMove(moves, session.strength, random);

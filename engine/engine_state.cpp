@@ -5,11 +5,6 @@
 std::atomic<int32_t> brainStatus{0};
 std::atomic<bool> debugMode{false};
 
-int32_t brainMode = 0;
-int32_t depthLevel = 0;
-uint64_t nodeMaxNumber = 0;
-uint64_t thinkDelay = 0;
-int32_t wtime = 0, btime = 0, winc = 0, binc = 0;
 bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
 int32_t moveOverhead = MoveOverheadDefault;

@@ -1,35 +1,25 @@
 #pragma once
 
-// State shared by the command, brain and clock threads. The limits and
-// settings are written by the command thread while no search runs; a search
-// takes a copy of them when it starts (SearchSession), so the workers never
-// read them while the command thread may write them.
+// State shared by the command, brain and clock threads. The settings are
+// written by the command thread while no search runs; a search takes a copy
+// of them with its limits when it starts (SearchSession), so the workers
+// never read them while the command thread may write them.
 
 #include <atomic>
 #include <cstdint>
 
+#include "engine/search_limits.h"
 #include "engine/stopwatch.h"
 
 constexpr int32_t BrainIdle = 1;
 constexpr int32_t BrainThinking = 2;
 constexpr int32_t BrainQuit = 3;
 
-constexpr int32_t ModeDepth = 0;
-constexpr int32_t ModeMoveTime = 1;
-constexpr int32_t ModeClock = 2;
-constexpr int32_t ModeInfinite = 3;
-constexpr int32_t ModeNodes = 4;
-
 // Idle, thinking, or quit (final). BrainQuit is set under the search
 // control's mutex, so a waiting worker never misses it.
 extern std::atomic<int32_t> brainStatus;
 extern std::atomic<bool> debugMode;
 
-extern int32_t brainMode;
-extern int32_t depthLevel;
-extern uint64_t nodeMaxNumber;
-extern uint64_t thinkDelay;
-extern int32_t wtime, btime, winc, binc;
 extern bool isSmartTiming;
 extern bool UCI_AnalyseMode;
 // Milliseconds the client and the pipes lose per move; a clock allocation

@@ -134,6 +134,11 @@ void WaitWhilePondering() {
   cond.wait(lock, [] { return !current.pondering || stop.Raised(); });
 }
 
+void WaitForStop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [] { return stop.Raised() || Quitting(); });
+}
+
 void MarkSearchAnswered(uint64_t number) {
   ChangeAndNotify([&] { answered = number; });
 }
@@ -154,5 +159,8 @@ void StopAtDeadline(const SearchSession& session) {
   const auto ended = [&] { return Quitting() || answered >= session.number; };
   if (cond.wait_until(lock, session.deadline, ended)) return;
   cond.wait(lock, [&] { return ended() || firstIterationDone >= session.number; });
-  if (!ended()) stop.Raise();
+  if (ended()) return;
+  stop.Raise();
+  lock.unlock();
+  cond.notify_all();
 }

@@ -30,6 +30,7 @@ struct SearchSession {
   int32_t mode = 0;
   int32_t depthLevel = 0;
   uint64_t nodeMaxNumber = 0;
+  int32_t mate = 0;  // above 0: a mate in this many moves or fewer ends the search
   std::chrono::steady_clock::time_point deadline;  // ModeMoveTime and ModeClock
   uint64_t thinkDelay = 0;                         // what the deadline was counted with
   int64_t startMicroseconds = 0;                   // when watch was started
@@ -80,6 +81,8 @@ void MarkFirstIterationDone(uint64_t number);
 bool TimeLeft();
 // Returns once the search no longer ponders or is stopped.
 void WaitWhilePondering();
+// Returns once the search is stopped: analysis never answers by itself.
+void WaitForStop();
 void MarkSearchAnswered(uint64_t number);
 
 // Clock thread: the next timed session numbered above `after`; false on quit.

@@ -14,6 +14,8 @@
 
 namespace {
 
+SearchLimits lastLimits;
+
 // First legal move as if the half-move clock were 0: the move list is empty
 // from 50 half-moves on, but the game is not over and a GUI needs a move.
 Move FirstLegalMove(const Position& position, const list_t& rootMoves) {
@@ -69,42 +71,50 @@ uint64_t AllocateThinkTime(int32_t own, int32_t opponent, int32_t increment, uin
   return uint64_t(std::max<int64_t>(allocation, 0));
 }
 
-void Start(const std::vector<Move>& searchMoves, bool pondering) {
+const SearchLimits& LastLimits() {
+  return lastLimits;
+}
+
+void Start(const SearchLimits& limits) {
   StopSearchAndWait();
+  lastLimits = limits;
 
   watch.Start();
   nbProcessedNodes = 0;
   GetLegalMoves(currentPosition, moves);
-  if (!searchMoves.empty()) KeepOnly(moves, searchMoves);
+  if (!limits.searchMoves.empty()) KeepOnly(moves, limits.searchMoves);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
   const bool debug = debugMode;
   if (debug) WriteRootMoves();
 
-  if (brainMode == ModeClock) {
+  uint64_t thinkDelay = limits.thinkDelay;
+  if (limits.brainMode == ModeClock) {
     const bool white = currentPosition.state.sideToMove == White;
     thinkDelay =
-        AllocateThinkTime(white ? wtime : btime, white ? btime : wtime, white ? winc : binc,
-                          currentPosition.previousStates.size(), isSmartTiming, moveOverhead);
+        AllocateThinkTime(white ? limits.wtime : limits.btime, white ? limits.btime : limits.wtime,
+                          white ? limits.winc : limits.binc, currentPosition.previousStates.size(),
+                          isSmartTiming, moveOverhead);
     // A pondering search counts its time from "ponderhit" and tells it then.
-    if (!pondering) WriteLine("Think delay updated : " + std::to_string(thinkDelay));
+    if (!limits.pondering) WriteLine("Think delay updated : " + std::to_string(thinkDelay));
   }
 
   SearchSession session;
-  session.mode = brainMode;
-  session.depthLevel = depthLevel;
-  session.nodeMaxNumber = nodeMaxNumber;
+  session.mode = limits.brainMode;
+  session.depthLevel = limits.depthLevel;
+  session.nodeMaxNumber = limits.nodeMaxNumber;
+  session.mate = limits.mate;
   session.startMicroseconds = watch.StartMicroseconds();
   session.thinkDelay = thinkDelay;
   session.deadline = DeadlineFrom(
       std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)),
       thinkDelay);
   session.ponder = isPonderEnabled;
-  session.pondering = pondering;
+  session.pondering = limits.pondering;
   session.analyseMode = UCI_AnalyseMode;
   session.debug = debug;
   session.multiPV = multiPV;
   // Analysis ("go infinite") always has the full strength.
-  if (brainMode != ModeInfinite) session.strength = StrengthFor(UCI_LimitStrength, UCI_Elo);
+  if (limits.brainMode != ModeInfinite) session.strength = StrengthFor(UCI_LimitStrength, UCI_Elo);
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
   LaunchSearch(session);
 }

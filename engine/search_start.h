@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "core/types.h"
+#include "engine/search_limits.h"
 
-// Starts one search on currentPosition under the current limits. A search
+// Starts one search on currentPosition under the given limits. A search
 // still running is stopped first (it answers as usual). With searchMoves,
 // only the legal ones among them are searched (all moves when none is).
 // A pondering search has no time limit until "ponderhit" (PonderHit).
-void Start(const std::vector<Move>& searchMoves = {}, bool pondering = false);
+void Start(const SearchLimits& limits);
+
+// The limits of the last search started (the default ones before any).
+const SearchLimits& LastLimits();
 
 // Think time in milliseconds for a game on the clock. own, opponent and
 // increment are the side to move's values (negative ones count as 0); plies is

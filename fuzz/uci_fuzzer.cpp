@@ -109,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every input starts from a fresh game with the start-up settings.
   debugMode = false;
-  brainMode = ModeClock;
   ApplyOptionDefaults();
   SetStartPosition();
 

@@ -25,10 +25,17 @@ Move* RowOf(Move m) {
   return row == 0 ? nullptr : pvbuffer[row - 1];
 }
 
+bool IsLegalMove(Position& position, Move m) {
+  list_t list;
+  GetLegalMoves(position, list);
+  return std::find(list.moveTable, list.moveTable + list.nbMoves, m) !=
+         list.moveTable + list.nbMoves;
+}
+
 // At most `count` moves of a row, each followed by one blank.
-void AppendLine(std::string& text, const Move* row, int32_t count) {
-  if (!row) return;
-  for (int32_t i = 0; i < count && i < LineLength && row[i] != NoMove; ++i) {
+void AppendLine(std::string& text, Position& position, const Move* row, int32_t count) {
+  const int32_t length = LegalLength(position, row, count);
+  for (int32_t i = 0; i < length; ++i) {
     text += move_to_string(row[i]);
     text += ' ';
   }
@@ -50,8 +57,8 @@ void SortRootMoves() {
 }
 
 // multipv is the line's rank among several, 0 when only one line is reported.
-void WriteInfoLine(int32_t depth, int64_t startMicroseconds, int multipv, const std::string& score,
-                   const Move* line) {
+void WriteInfoLine(Position& position, int32_t depth, int64_t startMicroseconds, int multipv,
+                   const std::string& score, const Move* line) {
   const uint64_t nodes = nbProcessedNodes;
   const int64_t ms = ElapsedMsSince(startMicroseconds);
   const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
@@ -61,7 +68,7 @@ void WriteInfoLine(int32_t depth, int64_t startMicroseconds, int multipv, const 
   if (multipv > 0) text += " multipv " + std::to_string(multipv);
   text += " score " + score + " time " + std::to_string(ms) + " hashfull " +
           std::to_string(TTable.FillPerMille()) + " pv ";
-  AppendLine(text, line, depth);
+  AppendLine(text, position, line, depth);
   WriteLine(text);
 }
 
@@ -75,7 +82,7 @@ void WriteCutOffReport(int32_t depth) {
   display_engine_hashtable_usage();
 }
 
-void WriteRootListing(int32_t depth) {
+void WriteRootListing(Position& position, int32_t depth) {
   std::string text =
       "NEW MOVES EVALUATION -------------------- depth " + std::to_string(depth) + "\n";
   for (int i = 0; i < moves.nbMoves; ++i) {
@@ -84,7 +91,7 @@ void WriteRootListing(int32_t depth) {
     text += (score >= -MateThreshold && score <= MateThreshold) ? std::to_string(score)
                                                                 : ScoreText(score);
     text += "  pv: ";
-    AppendLine(text, RowOf(moves.moveTable[i]), depth);
+    AppendLine(text, position, RowOf(moves.moveTable[i]), depth);
     text += '\n';
   }
   text += "\n-------------------------------------------------\n";
@@ -92,6 +99,16 @@ void WriteRootListing(int32_t depth) {
 }
 
 }  // namespace
+
+int32_t LegalLength(Position& position, const Move* line, int32_t count) {
+  if (!line) return 0;
+  int32_t length = 0;
+  while (length < count && length < LineLength && line[length] != NoMove &&
+         IsLegalMove(position, line[length]))
+    position.Play(line[length++]);
+  for (int32_t i = length; i > 0; --i) position.Unplay(line[i - 1]);
+  return length;
+}
 
 Move ExpectedReply(Position& position, Move m) {
   position.Play(m);
@@ -134,7 +151,7 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
 
     const int32_t previous = moves.scoreTable[i];
     int32_t alpha = -WindowLimit, beta = WindowLimit;
-    if (run.multiPV == 1 && depth >= 5 && previous >= -(MateThreshold - 1) &&
+    if (run.multiPV == 1 && run.aspiration && depth >= 5 && previous >= -(MateThreshold - 1) &&
         previous <= MateThreshold - 1) {
       alpha = previous - AspirationMargin;
       beta = previous + AspirationMargin;
@@ -168,19 +185,19 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
     // Every score is exact here: each move had the full window.
     const int lines = std::min(run.multiPV, moves.nbMoves);
     for (int k = 0; k < lines; ++k)
-      WriteInfoLine(depth, run.startMicroseconds, k + 1, ScoreText(moves.scoreTable[k]),
+      WriteInfoLine(position, depth, run.startMicroseconds, k + 1, ScoreText(moves.scoreTable[k]),
                     RowOf(moves.moveTable[k]));
   } else {
     // Every move failed low: the first keeps its place and is only known to
     // score at most its window's lower edge, not the mate that -30001 reads as.
     WriteInfoLine(
-        depth, run.startMicroseconds, 0,
+        position, depth, run.startMicroseconds, 0,
         allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore),
         bestPv);
   }
 
   if (run.debug) {
     WriteCutOffReport(depth);
-    WriteRootListing(depth);
+    WriteRootListing(position, depth);
   }
 }

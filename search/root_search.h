@@ -32,10 +32,18 @@ struct SearchRun {
   int64_t startMicroseconds;  // the "info" time counts from here (core/clock.h)
   bool debug;                 // the cut-off report and the root listing after each iteration
   int32_t multiPV = 1;  // above 1: every move gets the full window, the best this many are reported
+  // Off: every move gets the full window, so that a mate found late is
+  // reported as one and not at the edge of an aspiration window.
+  bool aspiration = true;
 };
 
 // Searches every root move in `moves` to the given depth (1..MaxSearchDepth).
 void Search(Position& position, int32_t depth, const SearchRun& run);
+
+// How many of the first `count` moves of a line (ended early by NoMove) can
+// be played one after the other from the position; a line may hold moves
+// of an earlier iteration past what the last one wrote.
+int32_t LegalLength(Position& position, const Move* line, int32_t count);
 
 // The reply to m that the evaluation likes best for the side that makes it,
 // one ply deep and without the table; NoMove when m leaves no legal reply.

@@ -172,7 +172,9 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     lastScore = score;
 
     if (score >= beta) {
-      if (useTrans) TTable.store(&position, ply, depth - ply, score);
+      // Once stopped, a child's alpha comes back as this node's beta: no
+      // cut-off happened, so nothing is filed.
+      if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, score);
       return beta;
     }
     if (score > alpha) {

@@ -490,6 +490,15 @@ const TTElem* TranspositionTable::Find(uint64_t key) const {
   return impl_->Lookup(key);
 }
 
+std::vector<std::pair<uint64_t, TTElem>> TranspositionTable::Entries() const {
+  std::vector<std::pair<uint64_t, TTElem>> entries;
+  for (size_t i = 0; i < impl_->slotCount; ++i)
+    if (impl_->slots[i].hash != Impl::Empty)
+      entries.emplace_back(Unmix(impl_->slots[i].hash), impl_->slots[i].elem);
+  if (impl_->hasZero) entries.emplace_back(0, impl_->zeroElem);
+  return entries;
+}
+
 uint64_t TranspositionTable::MemoryBytes() const {
   return sizeof(Impl) + impl_->HeldBytes();
 }

@@ -5,6 +5,8 @@
 // within 24 bytes per entry of capacity, the peak while it grows included.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/position.h"
 
@@ -33,11 +35,12 @@ class TranspositionTable {
   void SetCapacity(uint64_t entries);
 
   uint64_t Capacity() const { return capacity_; }
-  uint64_t Size() const;                   // entries held
-  uint64_t FillPerMille() const;           // entries x 1000 / capacity
-  const TTElem* Find(uint64_t key) const;  // nullptr when absent
-  uint64_t MemoryBytes() const;            // bytes the table holds now
-  uint64_t PeakMemoryBytes() const;        // the most held at once since the last clear
+  uint64_t Size() const;                                     // entries held
+  uint64_t FillPerMille() const;                             // entries x 1000 / capacity
+  const TTElem* Find(uint64_t key) const;                    // nullptr when absent
+  std::vector<std::pair<uint64_t, TTElem>> Entries() const;  // every entry, in no order
+  uint64_t MemoryBytes() const;                              // bytes the table holds now
+  uint64_t PeakMemoryBytes() const;  // the most held at once since the last clear
 
  private:
   uint64_t capacity_;

@@ -1,5 +1,6 @@
 #include "uci/go_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,14 @@ bool AnswerFromBook() {
 }  // namespace
 
 void GoCommand(std::istringstream& words) {
-  wtime = btime = winc = binc = 0;
   // Without a limit keyword this is a game on the clock, whatever the last
   // "go" or the self-test left.
-  brainMode = ModeClock;
+  SearchLimits limits;
   // Analysis always searches: no book move for these.
   bool analysis = UCI_AnalyseMode;
   // The move words after "searchmoves" run to the next keyword.
   bool readingMoves = false;
-  bool pondering = false;
-  std::vector<Move> searchMoves;
+  bool clockGiven = false;
   std::string word;
   while (words >> word) {
     if (word == "searchmoves") {
@@ -58,38 +57,51 @@ void GoCommand(std::istringstream& words) {
       continue;
     }
     if (readingMoves && !IsGoKeyword(word)) {
-      searchMoves.push_back(MoveFromText(currentPosition, word));
+      limits.searchMoves.push_back(MoveFromText(currentPosition, word));
       continue;
     }
     readingMoves = false;
     if (word == "infinite") {
-      brainMode = ModeInfinite;
+      limits.brainMode = ModeInfinite;
       analysis = true;
     } else if (word == "ponder") {
       analysis = true;
       // Without the Ponder option it is an ordinary search.
-      pondering = isPonderEnabled;
+      limits.pondering = isPonderEnabled;
     } else if (word == "wtime") {
-      wtime = ReadInteger(words);
+      limits.wtime = ReadInteger(words);
+      clockGiven = true;
     } else if (word == "btime") {
-      btime = ReadInteger(words);
+      limits.btime = ReadInteger(words);
+      clockGiven = true;
     } else if (word == "winc") {
-      winc = ReadInteger(words);
+      limits.winc = ReadInteger(words);
+      clockGiven = true;
     } else if (word == "binc") {
-      binc = ReadInteger(words);
+      limits.binc = ReadInteger(words);
+      clockGiven = true;
     } else if (word == "movestogo") {
       ReadInteger(words);
+      clockGiven = true;
     } else if (word == "depth") {
-      depthLevel = ReadInteger(words);
-      brainMode = ModeDepth;
+      // Every limit lets at least one iteration run, so that a position
+      // with a legal move is answered with one.
+      limits.depthLevel = std::max(ReadInteger(words), 1);
+      limits.brainMode = ModeDepth;
     } else if (word == "nodes") {
-      nodeMaxNumber = uint64_t(int64_t(ReadInteger(words)));
-      brainMode = ModeNodes;
+      limits.nodeMaxNumber = uint64_t(std::max(ReadInteger(words), 1));
+      limits.brainMode = ModeNodes;
     } else if (word == "movetime") {
-      thinkDelay = uint64_t(int64_t(ReadInteger(words)));
-      brainMode = ModeMoveTime;
+      limits.thinkDelay = uint64_t(std::max(ReadInteger(words), 0));
+      limits.brainMode = ModeMoveTime;
+    } else if (word == "mate") {
+      limits.mate = std::max(ReadInteger(words), 1);
+      analysis = true;
     }
   }
+  // "mate" alone searches until it finds the mate or is stopped.
+  if (limits.mate > 0 && limits.brainMode == ModeClock && !clockGiven)
+    limits.brainMode = ModeInfinite;
   if (!analysis && AnswerFromBook()) return;
-  Start(searchMoves, pondering);
+  Start(limits);
 }

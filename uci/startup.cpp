@@ -16,7 +16,6 @@ void StartUp() {
   debugMode = false;
   useTrans = true;
   brainStatus.store(BrainIdle, std::memory_order_release);
-  brainMode = ModeClock;
   SetStartPosition();
   ApplyOptionDefaults();
 }

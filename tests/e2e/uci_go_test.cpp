@@ -220,11 +220,11 @@ TEST_F(UciGo, ModesAndLimitsFromOneLine) {
   engine.Send("go searchmoves e2e4 d2d4 depth 3");
   lines = engine.ReadUntil("bestmove");
   EXPECT_EQ(CountPrefix(lines, "info nodes"), 3);
-  // An unreadable number ends the line; the mode is set all the same.
+  // An unreadable number ends the line and reads as the smallest depth.
   engine.Send("go depth x 5");
   lines = engine.ReadUntil("bestmove");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "bestmove -");
+  EXPECT_EQ(CountPrefix(lines, "info nodes"), 1);
+  EXPECT_NE(lines.back(), "bestmove -");
   // A node limit is checked between iterations only.
   engine.Send("ucinewgame");
   engine.Send("go nodes 400");

@@ -94,6 +94,33 @@ TEST_F(UciSearch, PinnedFixedDepthTranscripts) {
   }
 }
 
+// Limits that would allow no iteration, or no end, read as one iteration:
+// a position with a legal move is always answered with one.
+TEST_F(UciSearch, EveryLimitAnswersAfterOneIteration) {
+  const std::vector<std::string> depthOne = {
+      "info nodes 21 depth 1 seldepth 1 score cp 1 hashfull 0 pv d2d3 ", "bestmove d2d3"};
+  std::vector<std::string> onClock = depthOne;
+  onClock.insert(onClock.begin(), "Think delay updated : 0");
+  const struct {
+    const char* go;
+    const std::vector<std::string>& lines;
+  } rows[] = {
+      {"go depth 0", depthOne},
+      {"go depth -3", depthOne},
+      {"go depth abc", depthOne},
+      {"go nodes 0", depthOne},
+      {"go nodes -1", depthOne},
+      {"go nodes 1", depthOne},
+      {"go movetime 0", depthOne},
+      {"go movetime -100", depthOne},
+      {"go wtime -5000 btime -5000", onClock},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.go);
+    EXPECT_EQ(Search(engine, "startpos", row.go), row.lines);
+  }
+}
+
 // Roots with one move, none, or none only because of the fifty-move count.
 TEST_F(UciSearch, SpecialRoots) {
   struct Row {
@@ -120,13 +147,6 @@ TEST_F(UciSearch, SpecialRoots) {
       {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - 49 80",
        "go depth 1",
        {"info nodes 7 depth 1 seldepth 1 score cp 80 hashfull 0 pv e1f1 ", "bestmove e1f1"}},
-      // Limits that allow no iteration answer "-".
-      {"startpos", "go depth 0", {"bestmove -"}},
-      {"startpos", "go depth -3", {"bestmove -"}},
-      {"startpos", "go nodes 0", {"bestmove -"}},
-      {"startpos",
-       "go nodes 1",
-       {"info nodes 21 depth 1 seldepth 1 score cp 1 hashfull 0 pv d2d3 ", "bestmove d2d3"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.position) + " / " + row.go);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bitboard.h"
@@ -36,9 +39,10 @@ class SearchTest : public ::testing::Test {
   // Loads the position and its root list.
   void Prepare(const std::string& fen) {
     SetPosition(fen);
-    brainMode = ModeDepth;
-    depthLevel = 1;
-    Start();
+    SearchLimits limits;
+    limits.brainMode = ModeDepth;
+    limits.depthLevel = 1;
+    Start(limits);
   }
 
   int RootIndex(Move m) const {
@@ -198,6 +202,62 @@ TEST_F(SearchTest, InfoLineShowsAtMostDepthMoves) {
   const std::string line = output.substr(last);
   const std::string pv = line.substr(line.find(" pv ") + 4);
   EXPECT_EQ(pv, "e1f1 e8f8 f1g1 \n");
+}
+
+// A search stopped at any moment files a prefix of what the same search
+// files when it finishes: an entry is at most replaced later by a deeper one.
+// Once stopped, a node whose child returned its alpha sees its own beta, and
+// filing that as a cut-off would leave a result no search produced.
+TEST_F(SearchTest, StoppedSearchFilesOnlyWhatTheFinishedOneFiles) {
+  const char* const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const auto runTo = [&](int32_t depth) {
+    Prepare(fen);
+    for (int32_t d = 1; d <= depth; ++d) Search(currentPosition, d, run);
+  };
+  runTo(5);
+  const auto finished = TTable.Entries();
+  std::unordered_map<uint64_t, TTElem> full;
+  for (const auto& [key, elem] : finished) full[key] = elem;
+
+  for (int delayMicroseconds : {200, 1000, 3000, 10000, 30000}) {
+    SCOPED_TRACE(delayMicroseconds);
+    SetPosition(fen);  // empties the table
+    runTo(4);
+    stop.Clear();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+      stop.Raise();
+    });
+    Search(currentPosition, 5, run);
+    stopper.join();
+    stop.Clear();
+    for (const auto& [key, elem] : TTable.Entries()) {
+      const auto it = full.find(key);
+      ASSERT_NE(it, full.end()) << "filed only by the stopped search: " << key;
+      const TTElem& later = it->second;
+      ASSERT_TRUE(later.depth > elem.depth ||
+                  (later.depth == elem.depth && later.score == elem.score))
+          << key << ": depth " << elem.depth << " score " << elem.score << ", finished: depth "
+          << later.depth << " score " << later.score;
+    }
+  }
+}
+
+// A row may keep moves of an earlier iteration past what the last one wrote:
+// here e8d7 names a square left empty by the king's move to c8.
+TEST_F(SearchTest, LinesStopBeforeTheFirstMoveThatCannotBePlayed) {
+  SetPosition("3k4/6R1/3B1P2/3P4/8/3K3P/8/8 b - - 0 1");
+  Position p = currentPosition;
+  std::vector<Move> stale;
+  for (const char* text : {"d8c8", "f6f7", "e8d7", "f7f8q"}) {
+    stale.push_back(MoveFromText(p, text));
+    p.Play(stale.back());
+  }
+  stale.push_back(NoMove);
+  EXPECT_EQ(LegalLength(currentPosition, stale.data(), 4), 2);
+  EXPECT_EQ(LegalLength(currentPosition, stale.data(), 1), 1);
+  EXPECT_EQ(LegalLength(currentPosition, nullptr, 4), 0);
+  EXPECT_EQ(currentPosition.previousStates.size(), 0u);  // left as it was
 }
 
 TEST_F(SearchTest, ScoreTexts) {
