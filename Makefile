@@ -1,8 +1,9 @@
 # `make EXE=<name>` builds the optimised engine and leaves it here under that
 # name: the build contract of distributed testers such as OpenBench. It wraps
 # the CMake build in its own directory; a compiler given as CXX (on the
-# command line or in the environment) is used. run-engine.sh and
-# run-tests.sh stay the everyday way to build, play and test.
+# command line or in the environment) is used, and only for that call: the
+# directory is configured afresh whenever the settings change. run-engine.sh
+# and run-tests.sh stay the everyday way to build, play and test.
 
 EXE ?= kestrix
 BUILD_DIR ?= build-make
@@ -20,7 +21,7 @@ JOBS_FLAG := $(if $(JOBS),-j $(JOBS),)
 all: $(EXE)
 
 $(EXE):
-	$(CMAKE) -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	CMAKE=$(CMAKE) scripts/configure.sh $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	  -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF $(COMPILER)
 	$(CMAKE) --build $(BUILD_DIR) --target kestrix $(JOBS_FLAG)
 	cp -f $(BUILD_DIR)/kestrix $@

@@ -8,9 +8,15 @@
 // and the line then arrives during the search. At the end of the input the
 // loop sees end of input, which stops any search, and the harness waits for
 // its "bestmove" before the next input starts from a fresh game.
+//
+// The loop's one promise is checked after every input: each "go" it ran was
+// answered by exactly one "bestmove" (at once from the book, or by the search,
+// which a later command or the end of input may have stopped). A count that
+// differs aborts with the output, so the input is kept as a finding.
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <streambuf>
@@ -70,6 +76,32 @@ std::string FirstWord(const std::string& line) {
   return word;
 }
 
+// How many "go" commands the loop runs for these lines, reading them as it
+// does: the first word is the command, a blank line repeats the previous
+// one, and "quit" ends the loop (so does the end of the lines).
+size_t GoCommands(const std::vector<std::string>& lines) {
+  size_t count = 0;
+  std::string command;
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    words >> command;
+    if (command == "quit") break;
+    if (command == "go") ++count;
+  }
+  return count;
+}
+
+size_t BestmoveLines(const std::string& output) {
+  size_t count = 0;
+  for (size_t start = 0; start < output.size();) {
+    if (output.compare(start, 9, "bestmove ") == 0) ++count;
+    const size_t end = output.find('\n', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return count;
+}
+
 // The engine's output of one input; swapped under the output lock, so no
 // thread still writes to the one being cleared.
 std::string captures[2];
@@ -112,13 +144,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApplyOptionDefaults();
   SetStartPosition();
 
+  const size_t goes = GoCommands(lines);
   PacedLines paced(std::move(lines));
   std::istream input(&paced);
   uci_loop(input);
   StopSearchAndWait();
 
+  // Counted once the capture is swapped: no thread writes to it any more.
+  std::string& output = captures[active];
   active = 1 - active;
   SetOutputCapture(&captures[active]);
-  captures[1 - active].clear();
+  const size_t answers = BestmoveLines(output);
+  if (answers != goes) {
+    std::fprintf(stderr, "%zu \"go\" answered by %zu \"bestmove\"; the output:\n", goes, answers);
+    std::fwrite(output.data(), 1, output.size(), stderr);
+    std::abort();
+  }
+  output.clear();
   return 0;
 }

@@ -4,34 +4,9 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "option_listing.h"
 
 namespace {
-
-const std::vector<std::string> kOptionLines = {
-    "option name Smart Timing type check default false",
-    "option name Hash type spin min 1 max 2048 default 16",
-    "option name UCI_Elo type spin min 700 max 1400 default 1400",
-    "option name UCI_LimitStrength type check default false",
-    "option name UCI_AnalyseMode type check default false",
-    "option name Queen weight type spin min 0 max 2000 default 900",
-    "option name Rook weight type spin min 0 max 2000 default 500",
-    "option name Bishop weight type spin min 0 max 2000 default 325",
-    "option name Knight weight type spin min 0 max 2000 default 325",
-    "option name Pawn weight type spin min 0 max 2000 default 85",
-    "option name King mobility type spin min 0 max 100 default 100",
-    "option name Queen mobility type spin min 0 max 100 default 100",
-    "option name Rook mobility type spin min 0 max 100 default 100",
-    "option name Bishop mobility type spin min 0 max 100 default 100",
-    "option name Knight mobility type spin min 0 max 100 default 100",
-    "option name Pawn mobility type spin min 0 max 100 default 100",
-    "option name Pawn structure type spin min 0 max 20 default 5",
-    "option name Move Overhead type spin min 0 max 5000 default 10",
-    "option name Threads type spin min 1 max 1 default 1",
-    "option name MultiPV type spin min 1 max 256 default 1",
-    "option name Ponder type check default false",
-    "option name OwnBook type check default false",
-    "option name Book File type string default <empty>",
-};
 
 std::vector<std::string> UciListing(bool debug) {
   std::vector<std::string> lines = {"id name Kestrix 0.2.7", "id author Brannoch"};
@@ -39,7 +14,8 @@ std::vector<std::string> UciListing(bool debug) {
     lines.push_back("info OPTIMIZATION HasPopCnt=1");
     lines.push_back("info OPTIMIZATION Is64Bit  =1");
   }
-  lines.insert(lines.end(), kOptionLines.begin(), kOptionLines.end());
+  const std::vector<std::string> options = PinnedOptionLines();
+  lines.insert(lines.end(), options.begin(), options.end());
   lines.push_back("uciok");
   return lines;
 }

@@ -14,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/search_start.h"
 #include "eval/parameters.h"
+#include "option_listing.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -216,32 +217,13 @@ TEST_F(UciCommandTest, HashEmptiesTheTableAndStaysWithinItsRange) {
 }
 
 TEST_F(UciCommandTest, OptionListing) {
+  const std::vector<std::string> pinned = PinnedOptionLines();
+  ASSERT_FALSE(pinned.empty()) << "no option listing in " << KESTRIX_FINGERPRINT_FILE;
+  std::string expected;
+  for (const std::string& line : pinned) expected += line + '\n';
   std::string text;
   WriteOptionLines(text);
-  EXPECT_EQ(text,
-            "option name Smart Timing type check default false\n"
-            "option name Hash type spin min 1 max 2048 default 16\n"
-            "option name UCI_Elo type spin min 700 max 1400 default 1400\n"
-            "option name UCI_LimitStrength type check default false\n"
-            "option name UCI_AnalyseMode type check default false\n"
-            "option name Queen weight type spin min 0 max 2000 default 900\n"
-            "option name Rook weight type spin min 0 max 2000 default 500\n"
-            "option name Bishop weight type spin min 0 max 2000 default 325\n"
-            "option name Knight weight type spin min 0 max 2000 default 325\n"
-            "option name Pawn weight type spin min 0 max 2000 default 85\n"
-            "option name King mobility type spin min 0 max 100 default 100\n"
-            "option name Queen mobility type spin min 0 max 100 default 100\n"
-            "option name Rook mobility type spin min 0 max 100 default 100\n"
-            "option name Bishop mobility type spin min 0 max 100 default 100\n"
-            "option name Knight mobility type spin min 0 max 100 default 100\n"
-            "option name Pawn mobility type spin min 0 max 100 default 100\n"
-            "option name Pawn structure type spin min 0 max 20 default 5\n"
-            "option name Move Overhead type spin min 0 max 5000 default 10\n"
-            "option name Threads type spin min 1 max 1 default 1\n"
-            "option name MultiPV type spin min 1 max 256 default 1\n"
-            "option name Ponder type check default false\n"
-            "option name OwnBook type check default false\n"
-            "option name Book File type string default <empty>\n");
+  EXPECT_EQ(text, expected);
 }
 
 TEST(ThinkTime, Allocation) {
