@@ -76,6 +76,8 @@ Position::Position() : Board{}, state{} {}
 // Permissive: nothing is rejected, unknown characters are skipped, and a text
 // that ends early leaves the later fields at safe defaults (no castling right,
 // no en passant square, clock 0, move number 1; the side to move unchanged).
+// Castling rights are trusted (DropRightsWithoutPieces checks them), and
+// whether the position can be played at all is PositionFault's question.
 void Position::SetFromFEN(const std::string& fen) {
   for (Square s = 0; s < 64; ++s) squares[s] = NoPiece;
   for (Bitboard& b : bitboards) b = 0;
@@ -127,6 +129,26 @@ void Position::SetFromFEN(const std::string& fen) {
     if (in.ReadInt(number)) state.fullmoveNumber = number;
   }
 
+  state.key = book_key(*this);
+}
+
+// A castling right needs its king and its rook at home: one whose pieces are
+// not there could only castle a king or rook that is not on the board.
+void Position::DropRightsWithoutPieces() {
+  struct Home {
+    int flag;
+    Piece rook;
+    Square king, corner;
+  };
+  constexpr Home homes[4] = {{WhiteKingSide, WhiteRook, E1, H1},
+                             {WhiteQueenSide, WhiteRook, E1, A1},
+                             {BlackQueenSide, BlackRook, E8, A8},
+                             {BlackKingSide, BlackRook, E8, H8}};
+  for (const Home& home : homes) {
+    const Color c = ColorOf(home.rook);
+    if (squares[home.king] != MakePiece(c, King) || squares[home.corner] != home.rook)
+      state.castleRights[home.flag] = 0;
+  }
   state.key = book_key(*this);
 }
 

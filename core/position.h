@@ -22,6 +22,9 @@ class Position : public Board {
   void Play(Move m);
   void Unplay(Move m);
   void DebugDisplay() const;
+
+  // Clears each castling right whose king or rook is not at home.
+  void DropRightsWithoutPieces();
 };
 
 inline constexpr char StartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -19,7 +19,8 @@ struct BenchSearch {
   int depth;
 };
 
-// The positions and depths of tests/e2e/fingerprint.txt, in its order.
+// The positions and depths of tests/e2e/fingerprint.txt, in its order, less
+// the impossible ones the position command refuses there.
 constexpr BenchSearch BenchSearches[] = {
     {"startpos", 6},
     {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5},
@@ -32,11 +33,8 @@ constexpr BenchSearch BenchSearches[] = {
     {"fen rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 4},
     {"fen n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4},
     {"fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3},
-    {"fen 8/8/4k3/8/8/3K4/4R3/8 w - - 46 80", 6},
     {"fen 4k3/8/8/8/8/8/8/K6R w - - 0 1", 4},
     {"fen 8/8/8/3k4/8/8/8/K6R b - - 0 1", 4},
-    {"fen k6k/8/8/8/8/8/8/K6R w - - 0 1", 3},
-    {"fen 8/8/8/8/8/8/8/K6R w - - 0 1", 3},
     {"fen 4k3/4r3/8/8/8/8/3PPP2/4K3 w - - 0 1", 5},
     {"fen 2kr3r/ppp2ppp/8/3pP3/1b6/8/PPP2PPP/R3K2R w KQ d6 0 12", 5},
 };

@@ -21,10 +21,8 @@ SearchLimits lastLimits;
 Move FirstLegalMove(const Position& position, const list_t& rootMoves) {
   if (rootMoves.nbMoves > 0) return rootMoves.moveTable[0];
   if (position.state.halfmoveClock <= 49) return NoMove;
-  Position copy = position;
-  copy.state.halfmoveClock = 0;
   list_t list;
-  GetLegalMoves(copy, list);
+  GetLegalMovesAnyClock(position, list);
   return list.nbMoves > 0 ? list.moveTable[0] : NoMove;
 }
 

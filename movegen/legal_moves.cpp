@@ -83,3 +83,9 @@ void GetLegalMoves(Position& position, list_t& list) {
   LegalMoveStream stream(position, list);
   stream.Need(list.nbMoves - 1);
 }
+
+void GetLegalMovesAnyClock(const Position& position, list_t& list) {
+  Position copy = position;
+  copy.state.halfmoveClock = 0;
+  GetLegalMoves(copy, list);
+}

@@ -12,6 +12,10 @@
 // played on and restored.
 void GetLegalMoves(Position& position, list_t& list);
 
+// The same list as if the half-move clock were 0: past 49 the list is empty
+// for the search, but the game goes on and its moves are still moves.
+void GetLegalMovesAnyClock(const Position& position, list_t& list);
+
 // The same list, with its moves and keys written only as far as they are
 // asked for: a node that stops after a few moves does not order the rest.
 // The constructor generates the moves and sets list.nbMoves; Need(i) makes

@@ -1,6 +1,9 @@
 #include "uci/position_command.h"
 
+#include "core/output.h"
+#include "core/position_fault.h"
 #include "engine/search_control.h"
+#include "movegen/legal_moves.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -15,18 +18,19 @@ void ResetTo(const std::string& fen) {
 
 }  // namespace
 
-Move MoveFromText(const Position& position, const std::string& word) {
-  if (word.size() < 4) return 0;
+bool ReadsAsMove(const std::string& word) {
+  if (word.size() < 4) return false;
   const Square from = SquareFromText(word[0], word[1]), to = SquareFromText(word[2], word[3]);
-  if (from == NoSquare || to == NoSquare) return 0;
-  const Piece piece = position.squares[from];
+  return from != NoSquare && to != NoSquare && !(from == A1 && to == A1);
+}
 
-  if (IsPawn(piece) && word[0] != word[2] && (position.bitboards[EmptyBB] & SquareBB[to]))
-    return MakeMove(from, to, EnPassant);
-  if (IsKing(piece) && word[0] == 'e' && (word[2] == 'c' || word[2] == 'g'))
-    return MakeMove(from, to, Castling);
-  const int promotion = word.size() == 5 ? PromotionBitsFromLetter(word[4]) : -1;
-  return promotion < 0 ? MakeMove(from, to) : MakePromotion(from, to, promotion);
+Move MoveFromText(const Position& position, const std::string& word) {
+  if (!ReadsAsMove(word)) return NoMove;
+  list_t legal;
+  GetLegalMovesAnyClock(position, legal);
+  for (int i = 0; i < legal.nbMoves; ++i)
+    if (move_to_string(legal.moveTable[i]) == word) return legal.moveTable[i];
+  return NoMove;
 }
 
 void PositionCommand(std::istringstream& words) {
@@ -43,9 +47,17 @@ void PositionCommand(std::istringstream& words) {
 
   Position scratch;
   scratch.SetFromFEN(fen);
-  while (words >> word) {
-    Move m = MoveFromText(scratch, word);
-    if (m == 0) break;
+  scratch.DropRightsWithoutPieces();
+  if (const std::string fault = PositionFault(scratch); !fault.empty()) {
+    WriteLine("info string invalid position: " + fault);
+    return;
+  }
+  while (words >> word && ReadsAsMove(word)) {
+    const Move m = MoveFromText(scratch, word);
+    if (m == NoMove) {
+      WriteLine("info string illegal move " + word + ", ignored with the moves after it");
+      break;
+    }
     scratch.Play(m);
   }
   currentPosition = std::move(scratch);

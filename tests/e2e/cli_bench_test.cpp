@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 // The signature of the current search. A deliberate change of behaviour
 // changes it together with fingerprint.txt.
-constexpr int64_t kBenchNodes = 2830227;
+constexpr int64_t kBenchNodes = 2824024;
 
 // What a tester's parser looks for; no other line may look like it.
 const std::regex kSignature("^([0-9]+) nodes ([0-9]+) nps$");
@@ -75,7 +75,7 @@ TEST(CommandLineBench, LastLineIsTheSignatureAndEachSearchMatchesUci) {
     EXPECT_EQ(LastInfoNodes(uci.ReadUntil("bestmove", 5min)), nodes);
   }
   EXPECT_EQ(sum, kBenchNodes);
-  EXPECT_EQ(run.lines.size(), 19u);
+  EXPECT_EQ(run.lines.size(), 16u);
   uci.Send("quit");
   EXPECT_EQ(uci.WaitExit(), 0);
 }

@@ -76,6 +76,27 @@ TEST_F(PositionTest, FenFields) {
   }
 }
 
+// Reading trusts the castling field; the position command then keeps only
+// the rights whose king and rook are at home.
+TEST_F(PositionTest, RightsWithoutTheirPiecesAreDropped) {
+  const struct {
+    const char* fen;
+    const char* rights;
+  } cases[] = {
+      {StartFEN, "KQkq"},
+      {"r3k1r1/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "q"},
+      {"r3k2r/8/8/8/8/8/8/R3K2N w KQkq - 0 1", "Qkq"},
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Position p = Load(c.fen);
+    p.DropRightsWithoutPieces();
+    EXPECT_EQ(Rights(p), c.rights);
+    EXPECT_EQ(p.state.key, book_key(p));
+  }
+}
+
 TEST_F(PositionTest, FenPlacementIsPermissive) {
   // Pairs of texts that must read as the same position.
   const char* same[][2] = {

@@ -80,7 +80,8 @@ TEST_F(UciCommandTest, PositionCommandReadsMovesFromText) {
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8n", 1, {{"e8", WhiteKnight}}},
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8b", 1, {{"e8", WhiteBishop}}},
       {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8r", 1, {{"e8", WhiteRook}}},
-      {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8Q", 1, {{"e8", WhitePawn}}},
+      // Only lower-case promotion letters name a move.
+      {"fen 8/4P3/8/8/8/8/8/k6K w - - 0 1 moves e7e8Q", 0, {{"e7", WhitePawn}}},
       // A pawn taking onto an occupied square with a promotion letter promotes.
       {"fen 2r5/3P4/8/8/8/8/8/k6K w - - 0 1 moves d7c8q", 1, {{"c8", WhiteQueen}, {"d7", NoPiece}}},
       {"fen 8/8/8/8/8/8/3p4/k1R4K b - - 0 1 moves d2c1n", 1, {{"c1", BlackKnight}}},
