@@ -38,6 +38,11 @@ inline uint64_t WithGeneration(uint64_t data, uint8_t generation) {
   return (data & mask) | uint64_t(generation) << GenerationShift;
 }
 
+inline uint64_t WithMoveOf(uint64_t from, uint64_t data) {
+  constexpr uint64_t mask = uint64_t(0xFFFF) << MoveShift;
+  return (data & ~mask) | (from & mask);
+}
+
 // Values are kept from the side to move at even plies.
 inline int32_t Oriented(int32_t score, int32_t ply) {
   return (ply & 1) ? NegatedScore(score) : score;
@@ -84,7 +89,9 @@ void SharedTable::Unmap() {
 }
 
 void SharedTable::SetSizeMegabytes(int64_t megabytes) {
-  if (megabytes < 1) megabytes = 1;
+  // Within what the byte count can hold; the mapping shrinks to what the
+  // system grants anyway.
+  megabytes = std::clamp<int64_t>(megabytes, 1, int64_t(1) << 30);
   Map(uint64_t(megabytes) * 1048576 / sizeof(Bucket));
   generation_.store(1, Relaxed);
   for (Entry& e : fallback_.entries) e.check = e.data = 0;
@@ -137,9 +144,9 @@ void SharedTable::store(const Position* position, int32_t ply, int32_t depth, in
 }
 
 // The key's own entry is replaced only by a deeper result, as in
-// TranspositionTable; a shallower one still marks it as of this search.
-// Otherwise an empty entry is taken, else the one of least depth less eight
-// per search of age.
+// TranspositionTable, which keeps the entry's move when it brings none; a
+// shallower one still marks the entry as of this search. Otherwise an empty
+// entry is taken, else the one of least depth less eight per search of age.
 void SharedTable::Write(uint64_t key, uint64_t data) {
   Bucket& bucket = BucketOf(key);
   const uint8_t generation = GenerationOf(data);
@@ -153,6 +160,7 @@ void SharedTable::Write(uint64_t key, uint64_t data) {
     }
     if ((e.check.load(Relaxed) ^ old) == key) {
       if (DepthOf(old) < DepthOf(data)) {
+        if (uint16_t(data >> MoveShift) == uint16_t(NoMove)) data = WithMoveOf(old, data);
         victim = &e;
       } else if (GenerationOf(old) != generation) {
         data = WithGeneration(old, generation);
