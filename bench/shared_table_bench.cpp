@@ -70,17 +70,20 @@ void BM_Probe(benchmark::State& state) {
 }
 
 // The searches of iterative deepening in miniature: pass after pass over a
-// working set of keys within the capacity of both tables, each pass one
+// working set of keys just within TranspositionTable's capacity (so that
+// both tables spread over their 16 MB, as in a long search), each pass one
 // deeper, in a scrambled order (threads share the sequence, as the threads
 // of a parallel search share most positions).
-constexpr uint64_t Working = uint64_t(1) << 19;
+constexpr uint64_t Working = 655360;
+// Prime to Working and small enough that no product wraps: a permutation.
+constexpr uint64_t Scramble = 0x9E3779B97;
 
 struct Visit {
   uint64_t key;
   int32_t depth;
 };
 inline Visit VisitOf(uint64_t i) {
-  return {SplitMix((i * 0x2545f4914f6cdd1dull) & (Working - 1)), int32_t(1 + (i / Working) % 60)};
+  return {SplitMix(i % Working * Scramble % Working), int32_t(1 + (i / Working) % 60)};
 }
 
 // Every store is deeper than the key's entry, so every one writes.

@@ -7,7 +7,8 @@
 //                 (--depth N [--opponent-depth N] | --movetime MS | --tc BASE+INC)
 //                 [--grace MS] [--engine PATH] [--games N] [--seed S]
 //                 [--jobs J] [--max-plies P] [--verbose]
-//                 [--sprt [--elo0 E0] [--elo1 E1] [--alpha A] [--beta B]]
+//                 [--sprt [--elo0 E0] [--elo1 E1] [--alpha A] [--beta B]
+//                         [--prior W,D,L]]
 //
 // With --sprt the results count for the engine (--engine, the build or the
 // options under test) against the opponent (say, the base build, or the same
@@ -15,7 +16,9 @@
 // prints the log-likelihood ratio of H1 (elo1 stronger, default 5) against
 // H0 (elo0, default 0) and its bounds (alpha and beta default 0.05), and
 // starts no new game once a bound is reached. --games is then the most it
-// plays (default 100000).
+// plays (default 100000). --prior adds the wins, draws and losses of an
+// earlier part of the same test (give that part another --seed), so that a
+// long test can run in parts.
 // selfplay.js hands a run over to this file when it is given --opponent.
 // The opponent defaults to "stockfish" on PATH or /usr/games/stockfish.
 // --tc takes seconds (2+0.02); the runner keeps both clocks, subtracts the
@@ -76,7 +79,7 @@ function parseArgs(argv) {
     verbose: false,
     sprt: null,
   };
-  const test = { elo0: 0, elo1: 5, alpha: 0.05, beta: 0.05 };
+  const test = { elo0: 0, elo1: 5, alpha: 0.05, beta: 0.05, prior: null };
   for (let i = 2; i < argv.length; ++i) {
     const arg = argv[i];
     const next = () => {
@@ -106,6 +109,12 @@ function parseArgs(argv) {
     else if (arg === '--max-plies') opts.maxPlies = int();
     else if (arg === '--verbose') opts.verbose = true;
     else if (arg === '--sprt') opts.sprt = test;
+    else if (arg === '--prior') {
+      const v = next();
+      const m = v.match(/^(\d+),(\d+),(\d+)$/);
+      if (!m) throw new Error(`--prior takes WINS,DRAWS,LOSSES, not "${v}"`);
+      test.prior = { wins: +m[1], draws: +m[2], losses: +m[3] };
+    }
     else if (['--elo0', '--elo1', '--alpha', '--beta'].includes(arg)) {
       const v = next();
       if (!/^-?\d+(\.\d+)?$/.test(v)) throw new Error(`${arg} needs a number, not "${v}"`);
@@ -124,6 +133,7 @@ function parseArgs(argv) {
     throw new Error('--opponent-depth goes with --depth');
   }
   if (opts.games === null) opts.games = opts.sprt ? 100000 : 6;
+  if (test.prior && !opts.sprt) throw new Error('--prior goes with --sprt');
   if (opts.sprt) {
     const { elo0, elo1, alpha, beta } = opts.sprt;
     if (!(elo1 > elo0)) throw new Error('--elo1 must be above --elo0');
@@ -300,9 +310,16 @@ async function main(argv = process.argv) {
     console.log(`SPRT elo0 ${elo0} elo1 ${elo1} alpha ${alpha} beta ${beta}: ` +
       `bounds ${limits.lower.toFixed(2)} ${limits.upper.toFixed(2)}`);
   }
+  // The engine's record so far, an earlier part's included.
+  const record = () => {
+    const p = opts.sprt.prior || { wins: 0, draws: 0, losses: 0 };
+    const s = stats[0];
+    return { games: s.games + p.wins + p.draws + p.losses, wins: s.wins + p.wins,
+      draws: s.draws + p.draws, losses: s.losses + p.losses };
+  };
   // After each game: the ratio so far, and whether it has reached a bound.
   const reportSprt = () => {
-    const s = stats[0];
+    const s = record();
     const value = sprt.llr(s, opts.sprt.elo0, opts.sprt.elo1);
     const e = sprt.eloEstimate(s);
     const elo = e ? `, elo ${e.elo.toFixed(1)} (${e.low.toFixed(1)} to ${e.high.toFixed(1)})` : '';
@@ -310,6 +327,7 @@ async function main(argv = process.argv) {
       `LLR ${value.toFixed(2)} (${limits.lower.toFixed(2)}, ${limits.upper.toFixed(2)})`);
     verdict = verdict || sprt.decision(value, limits);
   };
+  if (opts.sprt && opts.sprt.prior) reportSprt();  // where the earlier part left it
   const worker = async () => {
     while (next < opts.games && !verdict) {
       const index = next++;

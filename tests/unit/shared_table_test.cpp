@@ -115,6 +115,18 @@ TEST_F(SharedTableTest, MoveAndBoundTravelWithTheEntry) {
   int32_t score = 0;
   EXPECT_TRUE(t.probe(5, 0, 6, score));
   EXPECT_FALSE(t.probe(5, 0, 7, score));
+
+  // A deeper result without a move keeps the entry's move; one with a move
+  // brings its own.
+  Store(t, 5, 8, uint16_t(NoMove), Bound::Upper);
+  TableEntry e{};
+  ASSERT_TRUE(t.Find(5, 0, e));
+  EXPECT_EQ(e.depth, 8);
+  EXPECT_EQ(e.move, 0xC102);
+  EXPECT_EQ(e.bound, Bound::Upper);
+  Store(t, 5, 9, 0x0123, Bound::Exact);
+  ASSERT_TRUE(t.Find(5, 0, e));
+  EXPECT_EQ(e.move, 0x0123);
 }
 
 TEST_F(SharedTableTest, AFullBucketLosesItsShallowestOrOldestEntry) {
