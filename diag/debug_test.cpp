@@ -12,8 +12,9 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "engine/search_start.h"
+#include "engine/threads.h"
 #include "movegen/legal_moves.h"
-#include "search/root_search.h"
+#include "search/search_worker.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
 #include "uci/uci_loop.h"
@@ -119,7 +120,7 @@ Move SearchFor(const std::string& fen, int durationMs) {
   Start(limits);
   std::this_thread::sleep_for(std::chrono::milliseconds(durationMs + 500));
   StopSearchAndWait();
-  return bestMove;
+  return Threads.MainWorker().bestMove;
 }
 
 // One position of a best-move test: search, trace, verdict.

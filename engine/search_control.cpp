@@ -23,6 +23,7 @@ SearchSession current;
 uint64_t launched = 0;
 uint64_t answered = 0;
 uint64_t firstIterationDone = 0;  // number of the last session past its first iteration
+int32_t helpersRunning = 0;       // helpers of the current session that have not finished
 
 bool Quitting() {
   return brainStatus.load(std::memory_order_relaxed) == BrainQuit;
@@ -62,6 +63,7 @@ void LaunchSearch(SearchSession session) {
   ChangeAndNotify([&] {
     session.number = ++launched;
     current = session;
+    helpersRunning = session.helpers;
     stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
@@ -141,6 +143,38 @@ void WaitForStop() {
 
 void MarkSearchAnswered(uint64_t number) {
   ChangeAndNotify([&] { answered = number; });
+}
+
+void StopHelpersAndWait() {
+  std::unique_lock<std::mutex> lock(mutex);
+  if (helpersRunning == 0) return;
+  stop.Raise();
+  cond.notify_all();
+  cond.wait(lock, [] { return helpersRunning == 0; });
+}
+
+bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>& exitRequested,
+                         SearchSession& session) {
+  std::unique_lock<std::mutex> lock(mutex);
+  const auto pending = [&] {
+    return launched != answered && current.number > after && index <= current.helpers;
+  };
+  cond.wait(lock, [&] {
+    return pending() || Quitting() || exitRequested.load(std::memory_order_relaxed);
+  });
+  // A session launched is searched even on quit (its stop is raised), so
+  // that the brain thread's wait for its helpers ends.
+  if (!pending()) return false;
+  session = current;
+  return true;
+}
+
+void MarkHelperDone() {
+  ChangeAndNotify([] { --helpersRunning; });
+}
+
+void WakeAll() {
+  ChangeAndNotify([] {});
 }
 
 bool WaitForTimedSearch(uint64_t after, SearchSession& session) {

@@ -20,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
+#include "core/position.h"
 #include "core/types.h"
 #include "engine/strength.h"
 #include "search/stop_signal.h"
@@ -43,6 +45,10 @@ struct SearchSession {
                            // "ponderhit" (which clears it) or "stop"
   // The answer when nothing was published although the root has a move.
   Move fallbackMove = NoMove;
+  // What every worker searches: a snapshot of the root and its moves.
+  std::shared_ptr<const Position> root;
+  list_t rootMoves{};
+  int32_t helpers = 0;  // helper workers that search beside the main one
 };
 
 // The one signal that ends the running search.
@@ -84,6 +90,20 @@ void WaitWhilePondering();
 // Returns once the search is stopped: analysis never answers by itself.
 void WaitForStop();
 void MarkSearchAnswered(uint64_t number);
+
+// Brain thread: raises the stop signal for the helpers once the main worker
+// is done and returns when every helper of the session has finished.
+void StopHelpersAndWait();
+
+// Helper thread number `index` (1 for the first helper): the next session
+// numbered above `after` that it takes part in; false once the engine quits
+// or the thread is asked to end with no such session pending.
+bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>& exitRequested,
+                         SearchSession& session);
+// A helper has finished its part of the session.
+void MarkHelperDone();
+// Wakes every waiting thread, for one asked to end.
+void WakeAll();
 
 // Clock thread: the next timed session numbered above `after`; false on quit.
 bool WaitForTimedSearch(uint64_t after, SearchSession& session);

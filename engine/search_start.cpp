@@ -8,9 +8,10 @@
 #include "core/position.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
+#include "engine/threads.h"
 #include "movegen/legal_moves.h"
-#include "search/root_search.h"
 #include "search/search.h"
+#include "search/shared_table.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void KeepOnly(list_t& rootMoves, const std::vector<Move>& wanted) {
   if (kept > 0) rootMoves.nbMoves = kept;
 }
 
-void WriteRootMoves() {
+void WriteRootMoves(const list_t& moves) {
   static_cast<const Board&>(currentPosition).DebugDisplay();
   std::string text = "info #### MOVES TO EVALUATE (" + std::to_string(moves.nbMoves) + ")";
   for (int i = 0; i < moves.nbMoves; ++i) {
@@ -78,12 +79,13 @@ void Start(const SearchLimits& limits) {
   lastLimits = limits;
 
   watch.Start();
-  nbProcessedNodes = 0;
+  SearchSession session;
+  list_t& moves = session.rootMoves;
   GetLegalMoves(currentPosition, moves);
   if (!limits.searchMoves.empty()) KeepOnly(moves, limits.searchMoves);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
   const bool debug = debugMode;
-  if (debug) WriteRootMoves();
+  if (debug) WriteRootMoves(moves);
 
   uint64_t thinkDelay = limits.thinkDelay;
   if (limits.brainMode == ModeClock) {
@@ -96,7 +98,6 @@ void Start(const SearchLimits& limits) {
     if (!limits.pondering) WriteLine("Think delay updated : " + std::to_string(thinkDelay));
   }
 
-  SearchSession session;
   session.mode = limits.brainMode;
   session.depthLevel = limits.depthLevel;
   session.nodeMaxNumber = limits.nodeMaxNumber;
@@ -114,5 +115,12 @@ void Start(const SearchLimits& limits) {
   // Analysis ("go infinite") always has the full strength.
   if (limits.brainMode != ModeInfinite) session.strength = StrengthFor(UCI_LimitStrength, UCI_Elo);
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
+  session.root = std::make_shared<const Position>(currentPosition);
+  // A weakened search must not grow stronger with threads.
+  if (!session.strength.active) session.helpers = int32_t(Threads.HelperWorkers().size());
+  if (session.helpers > 0) sharedTable.NewSearch();
+  // The main worker counts every worker's nodes from its first line on,
+  // before a helper has woken to start its own count.
+  for (SearchWorker* helper : Threads.HelperWorkers()) helper->nbProcessedNodes = 0;
   LaunchSearch(session);
 }

@@ -17,10 +17,9 @@ void start_routine(Thread* thread) {
 }
 }  // namespace
 
-Thread::Thread(Entry loop)
-    : index(int32_t(Threads.threads.size())),
-      entry(loop),
-      auxiliary(loop != &Thread::BrainMainThreadLoop) {
+Thread::Thread(Entry loop, int32_t index)
+    : index(index), entry(loop), auxiliary(loop != &Thread::BrainMainThreadLoop) {
+  if (loop != &Thread::ClockThreadLoop) worker = std::make_unique<SearchWorker>();
   try {
     handle = std::thread(start_routine, this);
   } catch (const std::system_error&) {
@@ -30,7 +29,7 @@ Thread::Thread(Entry loop)
 }
 
 void Thread::BrainMainThreadLoop() {
-  RunBrainThread();
+  RunBrainThread(*worker, Threads.HelperWorkers());
 }
 
 void Thread::ClockThreadLoop() {
@@ -38,7 +37,7 @@ void Thread::ClockThreadLoop() {
 }
 
 void Thread::idle_loop() {
-  WaitForQuit(exitRequested);
+  RunHelperThread(*worker, index, exitRequested);
 }
 
 ThreadsManager::~ThreadsManager() {
@@ -46,18 +45,33 @@ ThreadsManager::~ThreadsManager() {
 }
 
 void ThreadsManager::Init() {
-  clockThread = new Thread(&Thread::ClockThreadLoop);
-  threads.push_back(new Thread(&Thread::BrainMainThreadLoop));
+  clockThread = new Thread(&Thread::ClockThreadLoop, 0);
+  threads.push_back(new Thread(&Thread::BrainMainThreadLoop, 0));
   brainThreadRunning.store(true, std::memory_order_release);
   set_size(1);
 }
 
+SearchWorker& ThreadsManager::MainWorker() {
+  return *threads.front()->worker;
+}
+
 void ThreadsManager::set_size(size_t n) {
-  while (threads.size() < n) threads.push_back(new Thread(&Thread::idle_loop));
+  // Before Init (a test that runs no threads) there is no pool to size.
+  if (threads.empty()) return;
+  if (n < 1) n = 1;
+  while (threads.size() < n) {
+    threads.push_back(new Thread(&Thread::idle_loop, int32_t(threads.size())));
+    helperWorkers.push_back(threads.back()->worker.get());
+  }
   while (threads.size() > n) {
     Thread* last = threads.back();
-    if (last) delete_thread(last);
+    helperWorkers.pop_back();
     threads.pop_back();
+    // A helper leaves alone; the engine searches on without it.
+    last->exitRequested.store(true, std::memory_order_relaxed);
+    WakeAll();
+    if (last->handle.joinable()) last->handle.join();
+    delete last;
   }
 }
 
@@ -73,6 +87,7 @@ void ThreadsManager::Teardown() {
   for (Thread* t : threads)
     if (t) delete_thread(t);
   threads.clear();
+  helperWorkers.clear();
   if (clockThread) delete_thread(clockThread);
   clockThread = nullptr;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
-// The worker threads: the brain thread runs every search, the clock thread
-// ends timed ones. How they wait and hand a search on is search_control.h's.
+// The worker threads: the brain thread runs every search with the main
+// worker, helper threads search the same root beside it when Threads is
+// above 1, and the clock thread ends timed searches. How they wait and hand
+// a search on is search_control.h's.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "search/search_worker.h"
 
 class Thread {
  public:
@@ -15,20 +20,22 @@ class Thread {
 
   // Starts a thread running the given loop; on failure the process ends
   // with "Failed to create thread number <index>" and status 1.
-  explicit Thread(Entry loop);
+  Thread(Entry loop, int32_t index);
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Waits, doing nothing, until it is stopped or the engine quits.
+  // A helper: searches beside the brain thread whenever a search runs,
+  // until it is asked to end or the engine quits.
   void idle_loop();
   void BrainMainThreadLoop();
   void ClockThreadLoop();
 
   int32_t index;
-  std::thread handle;
   Entry entry;
   bool auxiliary;
   std::atomic<bool> exitRequested{false};
+  std::unique_ptr<SearchWorker> worker;  // none for the clock thread
+  std::thread handle;                    // last: it starts once the rest is set
 };
 
 class ThreadsManager {
@@ -40,18 +47,25 @@ class ThreadsManager {
 
   // Creates the clock thread, then the brain thread.
   void Init();
-  // Brings the search threads to n, adding idle threads or stopping the last ones.
+  // Brings the search threads to n (at least 1), adding helpers or ending
+  // the last ones. Only while no search runs.
   void set_size(size_t n);
   // Sets BrainQuit, ends the running search, wakes every worker and joins
-  // them, brain thread first, clock last. Does nothing once done, so the destructor may run it
-  // again.
+  // them, brain thread first, clock last. Does nothing once done, so the
+  // destructor may run it again.
   void Teardown();
+
+  // The brain thread's worker: what the last search published.
+  SearchWorker& MainWorker();
+  // The helpers' workers, in thread order.
+  const std::vector<SearchWorker*>& HelperWorkers() const { return helperWorkers; }
 
   std::vector<Thread*> threads;
   Thread* clockThread = nullptr;
 
  private:
   void delete_thread(Thread* t);
+  std::vector<SearchWorker*> helperWorkers;
 };
 
 extern ThreadsManager Threads;

@@ -1,29 +1,19 @@
-#include "search/root_search.h"
+// The root iteration: every root move searched with its own window, the
+// list re-ordered, the best move published and reported.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/clock.h"
 #include "core/output.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
+#include "search/search_worker.h"
+#include "search/shared_table.h"
 #include "search/transposition_table.h"
 
-Move bestMove = NoMove;
-int32_t bestScore = 0;
-Move* bestPv = nullptr;
-list_t moves;
-
-Move pvbuffer[MaxMoves][LineLength];
-uint16_t pvhash[1 << 16];
-int32_t cutOffStatTable[20];
-
 namespace {
-
-Move* RowOf(Move m) {
-  const uint16_t row = pvhash[m & 0xFFFF];
-  return row == 0 ? nullptr : pvbuffer[row - 1];
-}
 
 bool IsLegalMove(Position& position, Move m) {
   list_t list;
@@ -41,8 +31,49 @@ void AppendLine(std::string& text, Position& position, const Move* row, int32_t 
   }
 }
 
+}  // namespace
+
+SearchWorker::SearchWorker() {
+  moves.nbMoves = 0;
+  ClearLines();
+}
+
+void SearchWorker::ClearLines() {
+  std::memset(pvbuffer, 0, sizeof(pvbuffer));
+  std::memset(pvhash, 0, sizeof(pvhash));
+  std::memset(cutOffStatTable, 0, sizeof(cutOffStatTable));
+  bestPv = nullptr;
+}
+
+void SearchWorker::NewSearch(const Position& root, const list_t& rootMoves) {
+  rootPosition = root;
+  moves.nbMoves = rootMoves.nbMoves;
+  for (int i = 0; i < rootMoves.nbMoves; ++i) {
+    moves.moveTable[i] = rootMoves.moveTable[i];
+    moves.scoreTable[i] = 0;
+  }
+  bestMove = NoMove;
+  bestScore = 0;
+  completedDepth = 0;
+  nbProcessedNodes = 0;
+  sharedTableHits = 0;
+  for (int32_t& v : cutOffStatTable) v = 0;
+}
+
+uint64_t SearchWorker::NodesWithOthers(const SearchRun& run) const {
+  uint64_t nodes = nbProcessedNodes;
+  if (run.others)
+    for (const SearchWorker* other : *run.others) nodes += other->nbProcessedNodes;
+  return nodes;
+}
+
+Move* SearchWorker::RowOf(Move m) {
+  const uint16_t row = pvhash[m & 0xFFFF];
+  return row == 0 ? nullptr : pvbuffer[row - 1];
+}
+
 // Stable: only a strictly smaller earlier score moves down.
-void SortRootMoves() {
+void SearchWorker::SortRootMoves() {
   for (int n = moves.nbMoves; n > 1; --n) {
     bool swapped = false;
     for (int i = 1; i < n; ++i) {
@@ -57,32 +88,36 @@ void SortRootMoves() {
 }
 
 // multipv is the line's rank among several, 0 when only one line is reported.
-void WriteInfoLine(Position& position, int32_t depth, int64_t startMicroseconds, int multipv,
-                   const std::string& score, const Move* line) {
-  const uint64_t nodes = nbProcessedNodes;
-  const int64_t ms = ElapsedMsSince(startMicroseconds);
+void SearchWorker::WriteInfoLine(Position& position, int32_t depth, const SearchRun& run,
+                                 int multipv, const std::string& score, const Move* line) {
+  const uint64_t nodes = NodesWithOthers(run);
+  const int64_t ms = ElapsedMsSince(run.startMicroseconds);
   const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
   std::string text = "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
                      " depth " + std::to_string(depth) + " seldepth " +
                      std::to_string(selectiveDepth);
   if (multipv > 0) text += " multipv " + std::to_string(multipv);
-  text += " score " + score + " time " + std::to_string(ms) + " hashfull " +
-          std::to_string(TTable.FillPerMille()) + " pv ";
+  const uint64_t fill = run.shared ? sharedTable.FillPerMille() : TTable.FillPerMille();
+  text += " score " + score + " time " + std::to_string(ms) + " hashfull " + std::to_string(fill) +
+          " pv ";
   AppendLine(text, position, line, depth);
   WriteLine(text);
 }
 
-void WriteCutOffReport(int32_t depth) {
+void SearchWorker::WriteCutOffReport(int32_t depth, const SearchRun& run) {
   int32_t accuracy = 0;
   if (nbCurrSearchTotalGenNodes != 0)
     accuracy = int32_t(100.0 - double(nbCurrSearchProcessedNodes) * 100.0 /
                                    double(nbCurrSearchTotalGenNodes));
   WriteLine("info string cut-off accuracy: " + std::to_string(accuracy) + "%");
   if (depth <= 19) cutOffStatTable[depth] = accuracy;
-  display_engine_hashtable_usage();
+  if (run.shared)
+    display_shared_table_usage(sharedTableHits);
+  else
+    display_engine_hashtable_usage();
 }
 
-void WriteRootListing(Position& position, int32_t depth) {
+void SearchWorker::WriteRootListing(Position& position, int32_t depth) {
   std::string text =
       "NEW MOVES EVALUATION -------------------- depth " + std::to_string(depth) + "\n";
   for (int i = 0; i < moves.nbMoves; ++i) {
@@ -97,8 +132,6 @@ void WriteRootListing(Position& position, int32_t depth) {
   text += "\n-------------------------------------------------\n";
   WriteText(text);
 }
-
-}  // namespace
 
 int32_t LegalLength(Position& position, const Move* line, int32_t count) {
   if (!line) return 0;
@@ -130,12 +163,25 @@ Move ExpectedReply(Position& position, Move m) {
   return best;
 }
 
+void display_shared_table_usage(uint64_t hits) {
+  WriteLine("info hashfull " + std::to_string(sharedTable.FillPerMille()));
+  WriteLine("info tbhits " + std::to_string(hits));
+}
+
 std::string ScoreText(int32_t score) {
   if (score >= -MateThreshold && score <= MateThreshold) return "cp " + std::to_string(score);
   return "mate " + std::to_string(score > 0 ? MateScore - score : -MateScore - score);
 }
 
-void Search(Position& position, int32_t depth, const SearchRun& run) {
+void SearchWorker::Search(Position& position, int32_t depth, const SearchRun& run) {
+  if (run.shared)
+    SearchRootMoves<SharedTable>(position, depth, run);
+  else
+    SearchRootMoves<TranspositionTable>(position, depth, run);
+}
+
+template <class Table>
+void SearchWorker::SearchRootMoves(Position& position, int32_t depth, const SearchRun& run) {
   selectiveDepth = depth;
   ++nbProcessedNodes;
   nbCurrSearchProcessedNodes = 0;
@@ -160,7 +206,7 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
     position.Play(m);
     ++nbCurrSearchProcessedNodes;
     const int32_t score =
-        NegatedScore(full_search(position, -beta, -alpha, 1, depth, row, *run.stop));
+        NegatedScore(full_search<Table>(position, -beta, -alpha, 1, depth, row, *run.stop));
     position.Unplay(m);
 
     moves.scoreTable[i] = score <= alpha ? -WindowLimit : score >= beta ? beta : score;
@@ -181,23 +227,25 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
   bestMove = moves.moveTable[0];
   bestScore = moves.scoreTable[0];
   bestPv = RowOf(bestMove);
+  completedDepth = depth;
+  if (run.silent) return;
   if (run.multiPV > 1) {
     // Every score is exact here: each move had the full window.
     const int lines = std::min(run.multiPV, moves.nbMoves);
     for (int k = 0; k < lines; ++k)
-      WriteInfoLine(position, depth, run.startMicroseconds, k + 1, ScoreText(moves.scoreTable[k]),
+      WriteInfoLine(position, depth, run, k + 1, ScoreText(moves.scoreTable[k]),
                     RowOf(moves.moveTable[k]));
   } else {
     // Every move failed low: the first keeps its place and is only known to
     // score at most its window's lower edge, not the mate that -30001 reads as.
     WriteInfoLine(
-        position, depth, run.startMicroseconds, 0,
+        position, depth, run, 0,
         allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore),
         bestPv);
   }
 
   if (run.debug) {
-    WriteCutOffReport(depth);
+    WriteCutOffReport(depth, run);
     WriteRootListing(position, depth);
   }
 }

@@ -8,11 +8,15 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "engine/strength.h"
+#include "engine/threads.h"
 #include "eval/parameters.h"
+#include "search/search_worker.h"
 #include "search/transposition_table.h"
 #include "uci/book_option.h"
 
 namespace {
+
+int32_t hashMegabytes = 16;
 
 // Check, spin and string options are listed by "uci" and given their
 // default at start-up; an alias is a further name that setoption accepts.
@@ -45,7 +49,16 @@ int32_t InRange(const std::string& value, const OptionRow& row) {
 void SetHash(const std::string& value, const OptionRow& row) {
   // A size of 0 would leave a table that can hold nothing and a fill level
   // that divides by zero.
-  TTable.SetSizeMegabytes(InRange(value, row));
+  hashMegabytes = InRange(value, row);
+  SetTablesMegabytes(hashMegabytes);
+}
+
+// The pool grows or shrinks between searches; a new size starts from empty
+// tables, and gives back the memory of the one it no longer uses.
+void SetThreads(const std::string& value, const OptionRow& row) {
+  Threads.set_size(size_t(InRange(value, row)));
+  SetTablesMegabytes(hashMegabytes);
+  for (Thread* thread : Threads.threads) thread->worker->ClearLines();
 }
 
 void SetMoveOverhead(const std::string& value, const OptionRow& row) {
@@ -56,12 +69,12 @@ void SetMoveOverhead(const std::string& value, const OptionRow& row) {
 // change of strength starts from an empty table.
 void SetElo(const std::string& value, const OptionRow& row) {
   UCI_Elo = InRange(value, row);
-  TTable.clear();
+  ClearTables();
 }
 
 void SetLimitStrength(const std::string& value, const OptionRow&) {
   UCI_LimitStrength = IsTrue(value);
-  TTable.clear();
+  ClearTables();
 }
 
 void SetMultiPV(const std::string& value, const OptionRow& row) {
@@ -105,8 +118,7 @@ constexpr OptionRow OptionTable[] = {
     {"Pawn mobility",     Kind::Spin,  0, 100,  MobilityFactorDefault, nullptr,    SetInteger<&pawnMobilityFactor>},
     {"Pawn structure",    Kind::Spin,  0, 20,   PawnStructureFactorDefault, nullptr, SetInteger<&pawnStructureFactor>},
     {"Move Overhead",     Kind::Spin,  0, 5000, MoveOverheadDefault, nullptr,      SetMoveOverhead},
-    // Advertised for testers that set it; the search runs in one thread.
-    {"Threads",           Kind::Spin,  1, 1,    1, nullptr,                        Ignore},
+    {"Threads",           Kind::Spin,  1, 256,  1, nullptr,                        SetThreads},
     {"MultiPV",           Kind::Spin,  1, 256,  1, nullptr,                        SetMultiPV},
     {"Ponder",            Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isPonderEnabled>},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},

@@ -4,7 +4,7 @@
 #include "core/position_fault.h"
 #include "engine/search_control.h"
 #include "movegen/legal_moves.h"
-#include "search/transposition_table.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ void ResetTo(const std::string& fen) {
   // The setters serve the self-test too, which expects a timed search to run
   // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
-  TTable.clear();
+  ClearTables();
   currentPosition.SetFromFEN(fen);
 }
 

@@ -1,6 +1,5 @@
-// The recursive search and the root iteration, run on the test thread: the
-// root list comes from Start, and with no brain thread nothing else touches
-// the search's globals.
+// The recursive search and the root iteration of one worker, run on the
+// test thread.
 
 #include "search/search.h"
 
@@ -16,9 +15,9 @@
 #include "core/output.h"
 #include "core/position.h"
 #include "engine/engine_state.h"
-#include "engine/search_start.h"
 #include "eval/evaluate.h"
-#include "search/root_search.h"
+#include "movegen/legal_moves.h"
+#include "search/search_worker.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -39,15 +38,14 @@ class SearchTest : public ::testing::Test {
   // Loads the position and its root list.
   void Prepare(const std::string& fen) {
     SetPosition(fen);
-    SearchLimits limits;
-    limits.brainMode = ModeDepth;
-    limits.depthLevel = 1;
-    Start(limits);
+    list_t rootMoves;
+    GetLegalMoves(currentPosition, rootMoves);
+    w.NewSearch(currentPosition, rootMoves);
   }
 
   int RootIndex(Move m) const {
-    for (int i = 0; i < moves.nbMoves; ++i)
-      if (moves.moveTable[i] == m) return i;
+    for (int i = 0; i < w.moves.nbMoves; ++i)
+      if (w.moves.moveTable[i] == m) return i;
     return -1;
   }
 
@@ -60,6 +58,7 @@ class SearchTest : public ::testing::Test {
   }
 
   std::string output;
+  SearchWorker w;
   StopSignal stop;
   SearchRun run{&stop, 0, false};
 };
@@ -86,15 +85,15 @@ TEST_F(SearchTest, NodeOutcomes) {
       stop.Raise();
     else
       stop.Clear();
-    selectiveDepth = row.depth;
-    nbProcessedNodes = nbCurrSearchProcessedNodes = nbCurrSearchTotalGenNodes = 0;
+    w.selectiveDepth = row.depth;
+    w.nbProcessedNodes = w.nbCurrSearchProcessedNodes = w.nbCurrSearchTotalGenNodes = 0;
     Move line[LineLength];
     line[row.ply] = 0;
     EXPECT_EQ(
-        full_search(currentPosition, -WindowLimit, WindowLimit, row.ply, row.depth, line, stop),
+        w.full_search(currentPosition, -WindowLimit, WindowLimit, row.ply, row.depth, line, stop),
         row.expected);
-    EXPECT_EQ(nbProcessedNodes, 1u);
-    EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
+    EXPECT_EQ(w.nbProcessedNodes, 1u);
+    EXPECT_EQ(w.nbCurrSearchProcessedNodes, 0u);
     if (!row.stopped) {
       EXPECT_EQ(line[row.ply], NoMove);
     }
@@ -104,12 +103,12 @@ TEST_F(SearchTest, NodeOutcomes) {
 TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
   SetPosition(StartFEN);
   const int32_t futility = EvaluateBoard(currentPosition, White) + FutilityMargin;
-  selectiveDepth = 3;
-  nbCurrSearchProcessedNodes = 0;
+  w.selectiveDepth = 3;
+  w.nbCurrSearchProcessedNodes = 0;
   Move line[LineLength];
   // Ply 2 of depth 3 is the frontier; an even ply stores as it is.
-  EXPECT_EQ(full_search(currentPosition, futility, futility + 50, 2, 3, line, stop), futility);
-  EXPECT_EQ(nbCurrSearchProcessedNodes, 0u);
+  EXPECT_EQ(w.full_search(currentPosition, futility, futility + 50, 2, 3, line, stop), futility);
+  EXPECT_EQ(w.nbCurrSearchProcessedNodes, 0u);
   EXPECT_EQ(line[2], NoMove);
   const TTElem* entry = TTable.Find(currentPosition.state.key);
   ASSERT_NE(entry, nullptr);
@@ -120,10 +119,10 @@ TEST_F(SearchTest, FrontierNodeThatCannotRaiseAlphaPlaysNothing) {
 TEST_F(SearchTest, TableHitEndsTheLine) {
   SetPosition(StartFEN);
   TTable.store(&currentPosition, 2, 5, 77);
-  selectiveDepth = 6;
+  w.selectiveDepth = 6;
   Move line[LineLength];
   line[2] = 0;
-  EXPECT_EQ(full_search(currentPosition, -WindowLimit, WindowLimit, 2, 6, line, stop), 77);
+  EXPECT_EQ(w.full_search(currentPosition, -WindowLimit, WindowLimit, 2, 6, line, stop), 77);
   EXPECT_EQ(line[2], NoMove);
 }
 
@@ -145,58 +144,58 @@ TEST_F(SearchTest, RootRecordsScoresAtTheWindowEdges) {
     SCOPED_TRACE(testing::Message() << "depth " << row.depth << ", previous " << row.previous
                                     << ", result " << row.result);
     Prepare("K7/8/8/8/8/8/8/7k w - - 0 1");
-    ASSERT_EQ(moves.nbMoves, 3);
-    const Move m = moves.moveTable[1];
-    for (int i = 0; i < moves.nbMoves; ++i) {
-      moves.scoreTable[i] = i == 1 ? row.previous : 0;
-      AnswerRootMove(moves.moveTable[i], i == 1 ? row.result : 0);
+    ASSERT_EQ(w.moves.nbMoves, 3);
+    const Move m = w.moves.moveTable[1];
+    for (int i = 0; i < w.moves.nbMoves; ++i) {
+      w.moves.scoreTable[i] = i == 1 ? row.previous : 0;
+      AnswerRootMove(w.moves.moveTable[i], i == 1 ? row.result : 0);
     }
-    Search(currentPosition, row.depth, run);
-    EXPECT_EQ(moves.scoreTable[RootIndex(m)], row.recorded);
+    w.Search(currentPosition, row.depth, run);
+    EXPECT_EQ(w.moves.scoreTable[RootIndex(m)], row.recorded);
   }
 }
 
 TEST_F(SearchTest, RootSortKeepsTiesInOrderAndPublishesTheFirst) {
   Prepare("K7/8/8/8/8/8/8/7k w - - 0 1");
-  ASSERT_EQ(moves.nbMoves, 3);
-  const Move a = moves.moveTable[0], b = moves.moveTable[1], c = moves.moveTable[2];
+  ASSERT_EQ(w.moves.nbMoves, 3);
+  const Move a = w.moves.moveTable[0], b = w.moves.moveTable[1], c = w.moves.moveTable[2];
   AnswerRootMove(a, 5);
   AnswerRootMove(b, 9);
   AnswerRootMove(c, 5);
-  Search(currentPosition, 2, run);
-  EXPECT_EQ(moves.moveTable[0], b);
-  EXPECT_EQ(moves.moveTable[1], a);
-  EXPECT_EQ(moves.moveTable[2], c);
-  EXPECT_EQ(bestMove, b);
-  EXPECT_EQ(bestScore, 9);
-  ASSERT_NE(bestPv, nullptr);
-  EXPECT_EQ(bestPv[0], b);
-  EXPECT_EQ(bestPv[1], NoMove);
+  w.Search(currentPosition, 2, run);
+  EXPECT_EQ(w.moves.moveTable[0], b);
+  EXPECT_EQ(w.moves.moveTable[1], a);
+  EXPECT_EQ(w.moves.moveTable[2], c);
+  EXPECT_EQ(w.bestMove, b);
+  EXPECT_EQ(w.bestScore, 9);
+  ASSERT_NE(w.bestPv, nullptr);
+  EXPECT_EQ(w.bestPv[0], b);
+  EXPECT_EQ(w.bestPv[1], NoMove);
 }
 
 TEST_F(SearchTest, StoppedIterationPublishesNothing) {
   Prepare(StartFEN);
-  Search(currentPosition, 2, run);
-  const Move published = bestMove;
+  w.Search(currentPosition, 2, run);
+  const Move published = w.bestMove;
   const std::string before = output;
   stop.Raise();
-  Search(currentPosition, 3, run);
-  EXPECT_EQ(bestMove, published);
+  w.Search(currentPosition, 3, run);
+  EXPECT_EQ(w.bestMove, published);
   EXPECT_EQ(output, before);
 }
 
 TEST_F(SearchTest, RootWithoutMovesPublishesNothing) {
   Prepare("k6R/8/K7/8/8/8/8/8 b - - 10 10");
-  bestMove = NoMove;
-  Search(currentPosition, 1, run);
-  EXPECT_EQ(bestMove, NoMove);
+  w.bestMove = NoMove;
+  w.Search(currentPosition, 1, run);
+  EXPECT_EQ(w.bestMove, NoMove);
   EXPECT_EQ(output, "");
 }
 
-// The line printed at depth 3 has at most 3 moves, the root move included.
+// The line printed at depth 3 has at most 3 w.moves, the root move included.
 TEST_F(SearchTest, InfoLineShowsAtMostDepthMoves) {
   Prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  for (int d = 1; d <= 3; ++d) Search(currentPosition, d, run);
+  for (int d = 1; d <= 3; ++d) w.Search(currentPosition, d, run);
   const size_t last = output.rfind("info ");
   ASSERT_NE(last, std::string::npos);
   const std::string line = output.substr(last);
@@ -212,7 +211,7 @@ TEST_F(SearchTest, StoppedSearchFilesOnlyWhatTheFinishedOneFiles) {
   const char* const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   const auto runTo = [&](int32_t depth) {
     Prepare(fen);
-    for (int32_t d = 1; d <= depth; ++d) Search(currentPosition, d, run);
+    for (int32_t d = 1; d <= depth; ++d) w.Search(currentPosition, d, run);
   };
   runTo(5);
   const auto finished = TTable.Entries();
@@ -228,7 +227,7 @@ TEST_F(SearchTest, StoppedSearchFilesOnlyWhatTheFinishedOneFiles) {
       std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
       stop.Raise();
     });
-    Search(currentPosition, 5, run);
+    w.Search(currentPosition, 5, run);
     stopper.join();
     stop.Clear();
     for (const auto& [key, elem] : TTable.Entries()) {
@@ -243,7 +242,7 @@ TEST_F(SearchTest, StoppedSearchFilesOnlyWhatTheFinishedOneFiles) {
   }
 }
 
-// A row may keep moves of an earlier iteration past what the last one wrote:
+// A row may keep w.moves of an earlier iteration past what the last one wrote:
 // here e8d7 names a square left empty by the king's move to c8.
 TEST_F(SearchTest, LinesStopBeforeTheFirstMoveThatCannotBePlayed) {
   SetPosition("3k4/6R1/3B1P2/3P4/8/3K3P/8/8 b - - 0 1");

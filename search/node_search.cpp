@@ -1,22 +1,34 @@
-#include "search/search.h"
+// The recursive search below the root, written once for either table.
+
+#include <type_traits>
 
 #include "core/key_after_move.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
+#include "search/search_worker.h"
+#include "search/shared_table.h"
 #include "search/transposition_table.h"
 
-int32_t selectiveDepth = 0;
-uint64_t nbProcessedNodes = 0;
-uint64_t nbCurrSearchTotalGenNodes = 0;
-uint64_t nbCurrSearchProcessedNodes = 0;
+SharedTable sharedTable;
+
+void ClearTables() {
+  TTable.clear();
+  sharedTable.clear();
+}
+
+void SetTablesMegabytes(int64_t megabytes) {
+  TTable.SetSizeMegabytes(megabytes);
+  sharedTable.SetSizeMegabytes(megabytes);
+}
 
 namespace {
 
-// The signal of the search in progress, set by full_search on entry from the root.
-const StopSignal* stopSignal = nullptr;
-
-inline bool Stopped() {
-  return stopSignal->Raised();
+template <class Table>
+Table& TableOf() {
+  if constexpr (std::is_same_v<Table, SharedTable>)
+    return sharedTable;
+  else
+    return TTable;
 }
 
 // Lines end at the first NoMove and nothing past it is ever read, so a copy
@@ -35,20 +47,24 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
   return MoveKind(m) == NormalMove && from != to && position.squares[from] != NoPiece;
 }
 
+}  // namespace
+
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
 // without playing m: only the boards change, as Play would change them, and
 // only while the leaf is evaluated.
 // The parent's material term and pawn shape; frame holds the attacks of the
 // side not moving at the parent once frameReady.
-int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* pv,
-                  int32_t material, int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
+template <class Table>
+int32_t SearchWorker::LeafAfter(Position& position, Move m, int32_t ply, Move* pv, int32_t material,
+                                int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
   ++nbProcessedNodes;
   if (Stopped()) return StopScore;
 
   const Square from = MoveFrom(m), to = MoveTo(m);
   if (useTrans) {
     int32_t score;
-    if (TTable.probe(KeyAfterNormalMove(position, from, to), ply, depth - ply, score)) {
+    if (TableOf<Table>().probe(KeyAfterNormalMove(position, from, to), ply, depth_ - ply, score)) {
+      if constexpr (std::is_same_v<Table, SharedTable>) ++sharedTableHits;
       pv[ply] = NoMove;
       return score;
     }
@@ -98,14 +114,18 @@ int32_t LeafAfter(Position& position, Move m, int32_t ply, int32_t depth, Move* 
   return score;
 }
 
-int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
-                   Move* pv) {
+template <class Table>
+int32_t SearchWorker::SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
+                                 Move* pv) {
   ++nbProcessedNodes;
   if (Stopped()) return StopScore;
 
+  const int32_t depth = depth_;
+  Table& table = TableOf<Table>();
   if (useTrans) {
     int32_t score;
-    if (TTable.probe(position.state.key, ply, depth - ply, score)) {
+    if (table.probe(position.state.key, ply, depth - ply, score)) {
+      if constexpr (std::is_same_v<Table, SharedTable>) ++sharedTableHits;
       pv[ply] = NoMove;
       return score;
     }
@@ -161,12 +181,12 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(LeafAfter(position, m, ply + 1, depth, childLine, material, pawnShape,
-                                     frame, frameReady));
+      score = NegatedScore(LeafAfter<Table>(position, m, ply + 1, childLine, material, pawnShape,
+                                            frame, frameReady));
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(SearchNode(position, -beta, -alpha, ply + 1, depth, childLine));
+      score = NegatedScore(SearchNode<Table>(position, -beta, -alpha, ply + 1, childLine));
       position.Unplay(m);
     }
     lastScore = score;
@@ -174,7 +194,7 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     if (score >= beta) {
       // Once stopped, a child's alpha comes back as this node's beta: no
       // cut-off happened, so nothing is filed.
-      if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, score);
+      if (useTrans && !Stopped()) table.store(&position, ply, depth - ply, score);
       return beta;
     }
     if (score > alpha) {
@@ -184,15 +204,20 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
     }
   }
 
-  if (useTrans && !Stopped()) TTable.store(&position, ply, depth - ply, lastScore);
+  if (useTrans && !Stopped()) table.store(&position, ply, depth - ply, lastScore);
   CopyLine(pv, line, ply, depth + 1);
   return alpha;
 }
 
-}  // namespace
-
-int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
-                    Move* pv, const StopSignal& stop) {
-  stopSignal = &stop;
-  return SearchNode(position, alpha, beta, ply, depth, pv);
+template <class Table>
+int32_t SearchWorker::full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply,
+                                  int32_t depth, Move* pv, const StopSignal& stop) {
+  stop_ = &stop;
+  depth_ = depth;
+  return SearchNode<Table>(position, alpha, beta, ply, pv);
 }
+
+template int32_t SearchWorker::full_search<TranspositionTable>(Position&, int32_t, int32_t, int32_t,
+                                                               int32_t, Move*, const StopSignal&);
+template int32_t SearchWorker::full_search<SharedTable>(Position&, int32_t, int32_t, int32_t,
+                                                        int32_t, Move*, const StopSignal&);
