@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "search/root_search.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -125,6 +126,13 @@ void RunBrainThread() {
                                     (session.mode == ModeNodes && session.nodeMaxNumber == 0);
     Move answer = bestMove;
     if (answer == NoMove && !noIterationAllowed) answer = session.fallbackMove;
+    // A won ending is played by the tables, so that it makes progress. An
+    // answer the search did not report gets its own line.
+    const Move tableMove = TablebaseAnswer(session.tablebase, answer, moves);
+    if (answer != NoMove && tableMove != NoMove && (tableMove != answer || bestMove == NoMove)) {
+      ReportRootMove(tableMove, TablebaseRootScore(session.tablebase), session.startMicroseconds);
+      answer = tableMove;
+    }
     // A weakened search picks among its last complete iteration's moves.
     if (session.strength.active && answer == bestMove && answer != NoMove && !run.stop->Raised())
       answer = ChooseWeakerMove(moves, session.strength, random);

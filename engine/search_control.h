@@ -24,6 +24,7 @@
 #include "core/types.h"
 #include "engine/strength.h"
 #include "search/stop_signal.h"
+#include "search/tablebase.h"
 
 struct SearchSession {
   uint64_t number = 0;  // 1 for the first search; 0 means none
@@ -42,6 +43,7 @@ struct SearchSession {
                            // "ponderhit" (which clears it) or "stop"
   // The answer when nothing was published although the root has a move.
   Move fallbackMove = NoMove;
+  RootTablebase tablebase;  // the tables' ranking of the root moves
 };
 
 // The one signal that ends the running search.

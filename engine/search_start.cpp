@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "core/output.h"
 #include "core/position.h"
@@ -11,6 +12,7 @@
 #include "movegen/legal_moves.h"
 #include "search/root_search.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ void Start(const std::vector<Move>& searchMoves, bool pondering) {
   nbProcessedNodes = 0;
   GetLegalMoves(currentPosition, moves);
   if (!searchMoves.empty()) KeepOnly(moves, searchMoves);
+  RootTablebase tablebase = PrepareTablebaseSearch(currentPosition, moves, !UCI_LimitStrength);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
   const bool debug = debugMode;
   if (debug) WriteRootMoves();
@@ -106,5 +109,6 @@ void Start(const std::vector<Move>& searchMoves, bool pondering) {
   // Analysis ("go infinite") always has the full strength.
   if (brainMode != ModeInfinite) session.strength = StrengthFor(UCI_LimitStrength, UCI_Elo);
   session.fallbackMove = FirstLegalMove(currentPosition, moves);
+  session.tablebase = std::move(tablebase);
   LaunchSearch(session);
 }

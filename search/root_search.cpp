@@ -7,7 +7,9 @@
 #include "core/output.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
+#include "search/wdl.h"
 
 Move bestMove = NoMove;
 int32_t bestScore = 0;
@@ -60,7 +62,9 @@ void WriteInfoLine(int32_t depth, int64_t startMicroseconds, int multipv, const 
                      std::to_string(selectiveDepth);
   if (multipv > 0) text += " multipv " + std::to_string(multipv);
   text += " score " + score + " time " + std::to_string(ms) + " hashfull " +
-          std::to_string(TTable.FillPerMille()) + " pv ";
+          std::to_string(TTable.FillPerMille());
+  if (TablebasePieces() > 0) text += " tbhits " + std::to_string(TablebaseHits());
+  text += " pv ";
   AppendLine(text, line, depth);
   WriteLine(text);
 }
@@ -111,6 +115,12 @@ Move ExpectedReply(Position& position, Move m) {
   }
   position.Unplay(m);
   return best;
+}
+
+void ReportRootMove(Move m, int32_t score, int64_t startMicroseconds) {
+  const Move line[2] = {m, NoMove};
+  WriteInfoLine(std::max(selectiveDepth, 1), startMicroseconds, 0,
+                ScoreText(score) + WdlWords(score), line);
 }
 
 std::string ScoreText(int32_t score) {
@@ -168,15 +178,17 @@ void Search(Position& position, int32_t depth, const SearchRun& run) {
     // Every score is exact here: each move had the full window.
     const int lines = std::min(run.multiPV, moves.nbMoves);
     for (int k = 0; k < lines; ++k)
-      WriteInfoLine(depth, run.startMicroseconds, k + 1, ScoreText(moves.scoreTable[k]),
+      WriteInfoLine(depth, run.startMicroseconds, k + 1,
+                    ScoreText(moves.scoreTable[k]) + WdlWords(moves.scoreTable[k]),
                     RowOf(moves.moveTable[k]));
   } else {
     // Every move failed low: the first keeps its place and is only known to
     // score at most its window's lower edge, not the mate that -30001 reads as.
-    WriteInfoLine(
-        depth, run.startMicroseconds, 0,
-        allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore),
-        bestPv);
+    WriteInfoLine(depth, run.startMicroseconds, 0,
+                  allFailedLow
+                      ? "cp " + std::to_string(firstAlpha) + " upperbound" + WdlWords(firstAlpha)
+                      : ScoreText(bestScore) + WdlWords(bestScore),
+                  bestPv);
   }
 
   if (run.debug) {

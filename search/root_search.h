@@ -41,5 +41,9 @@ void Search(Position& position, int32_t depth, const SearchRun& run);
 // one ply deep and without the table; NoMove when m leaves no legal reply.
 Move ExpectedReply(Position& position, Move m);
 
+// One more info line, after the iterations, for an answer that is not the
+// search's: its line is the move alone.
+void ReportRootMove(Move m, int32_t score, int64_t startMicroseconds);
+
 // "cp 35", "mate 3", "mate -2".
 std::string ScoreText(int32_t score);

@@ -3,6 +3,7 @@
 #include "core/key_after_move.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
 
 int32_t selectiveDepth = 0;
@@ -102,6 +103,12 @@ int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
                    Move* pv) {
   ++nbProcessedNodes;
   if (Stopped()) return StopScore;
+
+  int32_t tableScore;
+  if (TablebaseScore(position, ply, depth - ply, tableScore)) {
+    pv[ply] = NoMove;
+    return tableScore;
+  }
 
   if (useTrans) {
     int32_t score;

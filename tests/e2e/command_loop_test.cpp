@@ -31,6 +31,11 @@ const std::vector<std::string> kOptionLines = {
     "option name Ponder type check default false",
     "option name OwnBook type check default false",
     "option name Book File type string default <empty>",
+    "option name UCI_ShowWDL type check default false",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin min 1 max 100 default 1",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin min 0 max 7 default 7",
 };
 
 std::vector<std::string> UciListing(bool debug) {

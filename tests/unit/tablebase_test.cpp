@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../syzygy_dir.h"
+#include "core/bitboard.h"
 #include "core/output.h"
 #include "movegen/legal_moves.h"
 
@@ -39,6 +40,7 @@ std::vector<std::string> Texts(const std::vector<Move>& moves) {
 
 class Tablebase : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { InitBitboards(); }
   void SetUp() override {
     if (!TablebasesBuiltIn()) GTEST_SKIP() << "built without tablebases";
     dir = SyzygyDir();

@@ -241,7 +241,12 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name MultiPV type spin min 1 max 256 default 1\n"
             "option name Ponder type check default false\n"
             "option name OwnBook type check default false\n"
-            "option name Book File type string default <empty>\n");
+            "option name Book File type string default <empty>\n"
+            "option name UCI_ShowWDL type check default false\n"
+            "option name SyzygyPath type string default <empty>\n"
+            "option name SyzygyProbeDepth type spin min 1 max 100 default 1\n"
+            "option name Syzygy50MoveRule type check default true\n"
+            "option name SyzygyProbeLimit type spin min 0 max 7 default 7\n");
 }
 
 TEST(ThinkTime, Allocation) {
