@@ -49,10 +49,6 @@ bool LegalForTables(const Position& position) {
   return !position.IsCheckOnSquare(KingSquare(position, 1 - mover), mover);
 }
 
-int32_t RootScore(int32_t result) {
-  return result * (TablebaseWin - 1);
-}
-
 #ifdef KESTRIX_SYZYGY
 
 // "KQvKR.rtbw": a table file's name, at most 7 pieces, kings included.
@@ -171,8 +167,9 @@ void RankRoot(const Position& position, list_t& list, bool searchHasMoves, RootT
   root.ranked = true;
   root.result = best == TB_WIN ? 1 : best == TB_LOSS ? -1 : 0;
 
-  // A win makes progress by the shortest way to the next zeroing move, a
-  // loss holds out by the longest; the search has no say in either.
+  // The tables answer a win, which makes progress by the shortest way to
+  // the next zeroing move, and any root the search has no move for, where
+  // a loss holds out by the longest way and a draw takes any kept move.
   if (root.result != 1 && searchHasMoves) return;
   const bool winning = best > TB_DRAW, losing = best < TB_DRAW;
   int32_t target = distance[0];
@@ -261,7 +258,8 @@ Move TablebaseAnswer(const RootTablebase& root, Move searched, const list_t& roo
 }
 
 int32_t TablebaseRootScore(const RootTablebase& root) {
-  return RootScore(root.result);
+  // The result of the root's move, found at ply 1.
+  return root.result * (TablebaseWin - 1);
 }
 
 bool TablebaseRootResult(int32_t& result) {
