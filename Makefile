@@ -8,6 +8,8 @@
 EXE ?= kestrix
 BUILD_DIR ?= build-make
 CMAKE ?= cmake
+# SYZYGY=OFF builds without endgame tablebases (no libfathom-dev needed).
+SYZYGY ?= ON
 
 # Make's built-in CXX (g++) is not a choice; let CMake find the compiler then.
 ifneq ($(filter command line environment environment override,$(origin CXX)),)
@@ -22,7 +24,7 @@ all: $(EXE)
 
 $(EXE):
 	CMAKE=$(CMAKE) scripts/configure.sh $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF $(COMPILER)
+	  -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF -DKESTRIX_SYZYGY=$(SYZYGY) $(COMPILER)
 	$(CMAKE) --build $(BUILD_DIR) --target kestrix $(JOBS_FLAG)
 	cp -f $(BUILD_DIR)/kestrix $@
 

@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "search/search_worker.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -140,6 +141,14 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
     // before its first iteration, or the 50-move count emptied the root list.
     Move answer = main.bestMove;
     if (answer == NoMove) answer = session.fallbackMove;
+    // A won ending is played by the tables, so that it makes progress. An
+    // answer the search did not report gets its own line.
+    const Move tableMove = TablebaseAnswer(session.tablebase, answer, main.moves);
+    if (answer != NoMove && tableMove != NoMove &&
+        (tableMove != answer || main.bestMove == NoMove)) {
+      main.ReportRootMove(tableMove, TablebaseRootScore(session.tablebase), run);
+      answer = tableMove;
+    }
     // A weakened search picks among its last complete iteration's moves.
     if (session.strength.active && answer == main.bestMove && answer != NoMove && !stopped)
       answer = ChooseWeakerMove(main.moves, session.strength, random);

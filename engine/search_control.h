@@ -26,6 +26,7 @@
 #include "core/types.h"
 #include "engine/strength.h"
 #include "search/stop_signal.h"
+#include "search/tablebase.h"
 
 struct SearchSession {
   uint64_t number = 0;  // 1 for the first search; 0 means none
@@ -48,7 +49,8 @@ struct SearchSession {
   // What every worker searches: a snapshot of the root and its moves.
   std::shared_ptr<const Position> root;
   list_t rootMoves{};
-  int32_t helpers = 0;  // helper workers that search beside the main one
+  int32_t helpers = 0;      // helper workers that search beside the main one
+  RootTablebase tablebase;  // the tables' ranking of the root moves
 };
 
 // The one signal that ends the running search.

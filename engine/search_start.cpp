@@ -12,6 +12,7 @@
 #include "movegen/legal_moves.h"
 #include "search/search.h"
 #include "search/shared_table.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void Start(const SearchLimits& limits) {
   list_t& moves = session.rootMoves;
   GetLegalMoves(currentPosition, moves);
   if (!limits.searchMoves.empty()) KeepOnly(moves, limits.searchMoves);
+  session.tablebase = PrepareTablebaseSearch(currentPosition, moves, !UCI_LimitStrength);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
   const bool debug = debugMode;
   if (debug) WriteRootMoves(moves);

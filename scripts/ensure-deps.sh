@@ -10,6 +10,7 @@ command -v g++ >/dev/null || missing+=(g++)
 [ -e /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -e /usr/share/games/gnuchess/book.bin ] || missing+=(gnuchess-book)  # a Polyglot book for the book tests
+[ -e /usr/include/tbprobe.h ] || missing+=(libfathom-dev)  # endgame tablebases (-DKESTRIX_SYZYGY=OFF builds without)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;

@@ -7,6 +7,7 @@
 #include "movegen/legal_moves.h"
 #include "search/search_worker.h"
 #include "search/shared_table.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
 
 SharedTable sharedTable;
@@ -121,6 +122,12 @@ int32_t SearchWorker::SearchNode(Position& position, int32_t alpha, int32_t beta
   if (Stopped()) return StopScore;
 
   const int32_t depth = depth_;
+  int32_t tableScore;
+  if (TablebaseScore(position, ply, depth - ply, tableScore)) {
+    pv[ply] = NoMove;
+    return tableScore;
+  }
+
   Table& table = TableOf<Table>();
   if (useTrans) {
     int32_t score;

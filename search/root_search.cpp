@@ -11,13 +11,15 @@
 #include "movegen/legal_moves.h"
 #include "search/search_worker.h"
 #include "search/shared_table.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
+#include "search/wdl.h"
 
 namespace {
 
 bool IsLegalMove(Position& position, Move m) {
   list_t list;
-  GetLegalMoves(position, list);
+  GetLegalMovesAnyClock(position, list);
   return std::find(list.moveTable, list.moveTable + list.nbMoves, m) !=
          list.moveTable + list.nbMoves;
 }
@@ -98,8 +100,9 @@ void SearchWorker::WriteInfoLine(Position& position, int32_t depth, const Search
                      std::to_string(selectiveDepth);
   if (multipv > 0) text += " multipv " + std::to_string(multipv);
   const uint64_t fill = run.shared ? sharedTable.FillPerMille() : TTable.FillPerMille();
-  text += " score " + score + " time " + std::to_string(ms) + " hashfull " + std::to_string(fill) +
-          " pv ";
+  text += " score " + score + " time " + std::to_string(ms) + " hashfull " + std::to_string(fill);
+  if (TablebasePieces() > 0) text += " tbhits " + std::to_string(TablebaseHits());
+  text += " pv ";
   AppendLine(text, position, line, depth);
   WriteLine(text);
 }
@@ -161,6 +164,12 @@ Move ExpectedReply(Position& position, Move m) {
   }
   position.Unplay(m);
   return best;
+}
+
+void SearchWorker::ReportRootMove(Move m, int32_t score, const SearchRun& run) {
+  const Move line[2] = {m, NoMove};
+  WriteInfoLine(rootPosition, std::max(selectiveDepth, 1), run, 0,
+                ScoreText(score) + WdlWords(score), line);
 }
 
 void display_shared_table_usage(uint64_t hits) {
@@ -233,15 +242,17 @@ void SearchWorker::SearchRootMoves(Position& position, int32_t depth, const Sear
     // Every score is exact here: each move had the full window.
     const int lines = std::min(run.multiPV, moves.nbMoves);
     for (int k = 0; k < lines; ++k)
-      WriteInfoLine(position, depth, run, k + 1, ScoreText(moves.scoreTable[k]),
+      WriteInfoLine(position, depth, run, k + 1,
+                    ScoreText(moves.scoreTable[k]) + WdlWords(moves.scoreTable[k]),
                     RowOf(moves.moveTable[k]));
   } else {
     // Every move failed low: the first keeps its place and is only known to
     // score at most its window's lower edge, not the mate that -30001 reads as.
-    WriteInfoLine(
-        position, depth, run, 0,
-        allFailedLow ? "cp " + std::to_string(firstAlpha) + " upperbound" : ScoreText(bestScore),
-        bestPv);
+    WriteInfoLine(position, depth, run, 0,
+                  allFailedLow
+                      ? "cp " + std::to_string(firstAlpha) + " upperbound" + WdlWords(firstAlpha)
+                      : ScoreText(bestScore) + WdlWords(bestScore),
+                  bestPv);
   }
 
   if (run.debug) {

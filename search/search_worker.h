@@ -72,6 +72,10 @@ class SearchWorker {
   int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
                       Move* pv, const StopSignal& stop);
 
+  // One more info line, after the iterations, for an answer that is not the
+  // search's: its line is the move alone.
+  void ReportRootMove(Move m, int32_t score, const SearchRun& run);
+
   // Nodes of this worker and of the run's others.
   uint64_t NodesWithOthers(const SearchRun& run) const;
 

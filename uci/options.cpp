@@ -11,7 +11,9 @@
 #include "engine/threads.h"
 #include "eval/parameters.h"
 #include "search/search_worker.h"
+#include "search/tablebase.h"
 #include "search/transposition_table.h"
+#include "search/wdl.h"
 #include "uci/book_option.h"
 
 namespace {
@@ -94,9 +96,26 @@ void SetBookFileOption(const std::string& value, const OptionRow&) {
   SetBookFile(value);
 }
 
+void SetSyzygyPath(const std::string& value, const OptionRow&) {
+  LoadTablebases(value);
+}
+
+void SetProbeDepth(const std::string& value, const OptionRow& row) {
+  tablebaseOptions.probeDepth = InRange(value, row);
+}
+
+void SetProbeLimit(const std::string& value, const OptionRow& row) {
+  tablebaseOptions.probeLimit = InRange(value, row);
+}
+
+void SetRule50(const std::string& value, const OptionRow&) {
+  tablebaseOptions.rule50 = IsTrue(value);
+}
+
 void Ignore(const std::string&, const OptionRow&) {}
 
 constexpr int32_t Off = 0;
+constexpr int32_t On = 1;
 
 // clang-format off
 constexpr OptionRow OptionTable[] = {
@@ -123,6 +142,11 @@ constexpr OptionRow OptionTable[] = {
     {"Ponder",            Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isPonderEnabled>},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
+    {"UCI_ShowWDL",       Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&showWdl>},
+    {"SyzygyPath",        Kind::String, 0, 0,   0, "<empty>",                      SetSyzygyPath},
+    {"SyzygyProbeDepth",  Kind::Spin,  1, 100,  1, nullptr,                        SetProbeDepth},
+    {"Syzygy50MoveRule",  Kind::Check, 0, 0,    On, nullptr,                       SetRule50},
+    {"SyzygyProbeLimit",  Kind::Spin,  0, 7,    7, nullptr,                        SetProbeLimit},
     // The name the rule had before it was advertised; it still switches it.
     {"Smart Timer",       Kind::Alias, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     // Accepted for old GUI configurations; nothing is behind it.
