@@ -123,6 +123,7 @@ void Start(const SearchLimits& limits) {
   if (session.helpers > 0) sharedTable.NewSearch();
   // The main worker counts every worker's nodes from its first line on,
   // before a helper has woken to start its own count.
-  for (SearchWorker* helper : Threads.HelperWorkers()) helper->nbProcessedNodes = 0;
+  for (SearchWorker* helper : Threads.HelperWorkers())
+    helper->nodesSeen.store(0, std::memory_order_relaxed);
   LaunchSearch(session);
 }

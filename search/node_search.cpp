@@ -56,8 +56,10 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 // The parent's material term and pawn shape; frame holds the attacks of the
 // side not moving at the parent once frameReady.
 template <class Table>
-int32_t SearchWorker::LeafAfter(Position& position, Move m, int32_t ply, Move* pv, int32_t material,
-                                int32_t pawnShape, SideAttacks& frame, bool& frameReady) {
+[[gnu::flatten]] int32_t SearchWorker::LeafAfter(Move m, int32_t ply, Move* pv, int32_t material,
+                                                 int32_t pawnShape, SideAttacks& frame,
+                                                 bool& frameReady) {
+  Position& position = rootPosition;
   ++nbProcessedNodes;
   if (Stopped()) return StopScore;
 
@@ -116,9 +118,9 @@ int32_t SearchWorker::LeafAfter(Position& position, Move m, int32_t ply, Move* p
 }
 
 template <class Table>
-int32_t SearchWorker::SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply,
-                                 Move* pv) {
-  ++nbProcessedNodes;
+int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move* pv) {
+  Position& position = rootPosition;
+  nodesSeen.store(++nbProcessedNodes, std::memory_order_relaxed);
   if (Stopped()) return StopScore;
 
   const int32_t depth = depth_;
@@ -188,12 +190,12 @@ int32_t SearchWorker::SearchNode(Position& position, int32_t alpha, int32_t beta
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(LeafAfter<Table>(position, m, ply + 1, childLine, material, pawnShape,
-                                            frame, frameReady));
+      score = NegatedScore(
+          LeafAfter<Table>(m, ply + 1, childLine, material, pawnShape, frame, frameReady));
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(SearchNode<Table>(position, -beta, -alpha, ply + 1, childLine));
+      score = NegatedScore(SearchNode<Table>(-beta, -alpha, ply + 1, childLine));
       position.Unplay(m);
     }
     lastScore = score;
@@ -219,9 +221,11 @@ int32_t SearchWorker::SearchNode(Position& position, int32_t alpha, int32_t beta
 template <class Table>
 int32_t SearchWorker::full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply,
                                   int32_t depth, Move* pv, const StopSignal& stop) {
+  // The nodes search the worker's own position, at a fixed place.
+  if (&position != &rootPosition) rootPosition = position;
   stop_ = &stop;
   depth_ = depth;
-  return SearchNode<Table>(position, alpha, beta, ply, pv);
+  return SearchNode<Table>(alpha, beta, ply, pv);
 }
 
 template int32_t SearchWorker::full_search<TranspositionTable>(Position&, int32_t, int32_t, int32_t,

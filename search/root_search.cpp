@@ -58,6 +58,7 @@ void SearchWorker::NewSearch(const Position& root, const list_t& rootMoves) {
   bestScore = 0;
   completedDepth = 0;
   nbProcessedNodes = 0;
+  nodesSeen.store(0, std::memory_order_relaxed);
   sharedTableHits = 0;
   for (int32_t& v : cutOffStatTable) v = 0;
 }
@@ -65,7 +66,8 @@ void SearchWorker::NewSearch(const Position& root, const list_t& rootMoves) {
 uint64_t SearchWorker::NodesWithOthers(const SearchRun& run) const {
   uint64_t nodes = nbProcessedNodes;
   if (run.others)
-    for (const SearchWorker* other : *run.others) nodes += other->nbProcessedNodes;
+    for (const SearchWorker* other : *run.others)
+      nodes += other->nodesSeen.load(std::memory_order_relaxed);
   return nodes;
 }
 
@@ -183,10 +185,11 @@ std::string ScoreText(int32_t score) {
 }
 
 void SearchWorker::Search(Position& position, int32_t depth, const SearchRun& run) {
+  if (&position != &rootPosition) rootPosition = position;
   if (run.shared)
-    SearchRootMoves<SharedTable>(position, depth, run);
+    SearchRootMoves<SharedTable>(rootPosition, depth, run);
   else
-    SearchRootMoves<TranspositionTable>(position, depth, run);
+    SearchRootMoves<TranspositionTable>(rootPosition, depth, run);
 }
 
 template <class Table>

@@ -18,20 +18,6 @@
 class SharedTable;
 class TranspositionTable;
 
-// A count that its worker alone writes and any thread may read.
-class NodeCounter {
- public:
-  void operator++() { n_.store(n_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-  NodeCounter& operator=(uint64_t v) {
-    n_.store(v, std::memory_order_relaxed);
-    return *this;
-  }
-  operator uint64_t() const { return n_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<uint64_t> n_{0};
-};
-
 class SearchWorker;
 
 // What the caller gives every iteration of one search.
@@ -62,12 +48,16 @@ class SearchWorker {
   void NewSearch(const Position& root, const list_t& rootMoves);
 
   // One iteration: every root move searched to the depth (1..MaxSearchDepth),
-  // the root list re-ordered, the best move published and reported.
+  // the root list re-ordered, the best move published and reported. The
+  // worker searches its own copy: a position other than rootPosition is
+  // copied there first.
   void Search(Position& position, int32_t depth, const SearchRun& run);
 
   // Searches the position at ply (root moves lead to ply 1) of an iteration
   // of the given depth; writes the node's line into pv from index ply on.
-  // Every node reads stop and answers StopScore once it is raised.
+  // Every node reads stop and answers StopScore once it is raised. As
+  // Search, it searches rootPosition, a copy of the position when it is
+  // another.
   template <class Table = TranspositionTable>
   int32_t full_search(Position& position, int32_t alpha, int32_t beta, int32_t ply, int32_t depth,
                       Move* pv, const StopSignal& stop);
@@ -99,17 +89,20 @@ class SearchWorker {
   int32_t cutOffStatTable[20];
 
   int32_t selectiveDepth = 0;               // the iteration depth; nodes at this ply are leaves
-  NodeCounter nbProcessedNodes;             // every node entered, all iterations of a search
+  uint64_t nbProcessedNodes = 0;            // every node entered, all iterations of a search
+  // nbProcessedNodes as other threads may read it: written at every node
+  // that is not a leaf, so that leaves cost no atomic store.
+  std::atomic<uint64_t> nodesSeen{0};
   uint64_t nbCurrSearchTotalGenNodes = 0;   // legal moves generated in this iteration
   uint64_t nbCurrSearchProcessedNodes = 0;  // moves played in this iteration
   uint64_t sharedTableHits = 0;             // hits in the shared table, which counts none
 
  private:
   template <class Table>
-  int32_t SearchNode(Position& position, int32_t alpha, int32_t beta, int32_t ply, Move* pv);
+  int32_t SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move* pv);
   template <class Table>
-  int32_t LeafAfter(Position& position, Move m, int32_t ply, Move* pv, int32_t material,
-                    int32_t pawnShape, SideAttacks& frame, bool& frameReady);
+  int32_t LeafAfter(Move m, int32_t ply, Move* pv, int32_t material, int32_t pawnShape,
+                    SideAttacks& frame, bool& frameReady);
   template <class Table>
   void SearchRootMoves(Position& position, int32_t depth, const SearchRun& run);
   bool Stopped() const { return stop_->Raised(); }
