@@ -88,8 +88,8 @@ class SearchWorker {
   // Cut-off accuracy per iteration depth 1..19, in percent.
   int32_t cutOffStatTable[20];
 
-  int32_t selectiveDepth = 0;               // the iteration depth; nodes at this ply are leaves
-  uint64_t nbProcessedNodes = 0;            // every node entered, all iterations of a search
+  int32_t selectiveDepth = 0;     // the iteration depth; nodes at this ply are leaves
+  uint64_t nbProcessedNodes = 0;  // every node entered, all iterations of a search
   // nbProcessedNodes as other threads may read it: written at every node
   // that is not a leaf, so that leaves cost no atomic store.
   std::atomic<uint64_t> nodesSeen{0};
