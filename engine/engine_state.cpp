@@ -12,6 +12,7 @@ uint64_t thinkDelay = 0;
 int32_t wtime = 0, btime = 0, winc = 0, binc = 0;
 bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
+bool UCI_Chess960 = false;
 int32_t moveOverhead = MoveOverheadDefault;
 int32_t multiPV = 1;
 bool isPonderEnabled = false;

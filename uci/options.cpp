@@ -111,6 +111,7 @@ constexpr OptionRow OptionTable[] = {
     {"Ponder",            Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isPonderEnabled>},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
+    {"UCI_Chess960",      Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&UCI_Chess960>},
     // The name the rule had before it was advertised; it still switches it.
     {"Smart Timer",       Kind::Alias, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     // Accepted for old GUI configurations; nothing is behind it.

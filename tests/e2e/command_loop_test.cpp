@@ -31,6 +31,7 @@ const std::vector<std::string> kOptionLines = {
     "option name Ponder type check default false",
     "option name OwnBook type check default false",
     "option name Book File type string default <empty>",
+    "option name UCI_Chess960 type check default false",
 };
 
 std::vector<std::string> UciListing(bool debug) {

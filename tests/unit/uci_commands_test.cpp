@@ -242,7 +242,8 @@ TEST_F(UciCommandTest, OptionListing) {
             "option name MultiPV type spin min 1 max 256 default 1\n"
             "option name Ponder type check default false\n"
             "option name OwnBook type check default false\n"
-            "option name Book File type string default <empty>\n");
+            "option name Book File type string default <empty>\n"
+            "option name UCI_Chess960 type check default false\n");
 }
 
 TEST(ThinkTime, Allocation) {
