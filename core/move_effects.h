@@ -26,6 +26,7 @@ struct RightsTables {
   Rights keptLeaving[NoPiece + 1][64];
   Rights keptArriving[64];
   uint64_t key[16];  // by the set of flags, bit r for flag r
+  Rights flags[16];  // the flag bytes of a set of flags, bit r for flag r
 };
 
 constexpr RightsTables MakeRightsTables() {
@@ -47,9 +48,13 @@ constexpr RightsTables MakeRightsTables() {
   t.keptArriving[H1] = ~FlagByte(WhiteKingSide);
   t.keptArriving[A8] = ~FlagByte(BlackQueenSide);
   t.keptArriving[H8] = ~FlagByte(BlackKingSide);
-  for (int set = 0; set < 16; ++set)
-    for (int r = 0; r < 4; ++r)
-      if (set & (1 << r)) t.key[set] ^= CastleRightKeys[r];
+  for (int set = 0; set < 16; ++set) {
+    for (int r = 0; r < 4; ++r) {
+      if (!(set & (1 << r))) continue;
+      t.key[set] ^= CastleRightKeys[r];
+      t.flags[set] |= FlagByte(r);
+    }
+  }
   return t;
 }
 inline constexpr RightsTables RightsTable = MakeRightsTables();
@@ -67,7 +72,12 @@ inline Rights LoadRights(const GameState& state) {
   return rights;
 }
 
-inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to) {
+// Chess960 (ends is then the game's CastlingSquares::ends) goes by the
+// squares of its castling pieces instead of the corners: a right ends when a
+// move leaves or lands on its rook's square or its king's.
+inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to, const uint8_t* ends) {
+  if (ends) [[unlikely]]
+    return rights & ~RightsTable.flags[(ends[from] | ends[to]) & 15];
   return rights & RightsTable.keptLeaving[moving][from] & RightsTable.keptArriving[to];
 }
 

@@ -78,7 +78,7 @@ Position::Position() : Board{}, state{} {}
 // no en passant square, clock 0, move number 1; the side to move unchanged).
 // Castling rights are trusted (DropRightsWithoutPieces checks them), and
 // whether the position can be played at all is PositionFault's question.
-void Position::SetFromFEN(const std::string& fen) {
+void Position::SetFromFEN(const std::string& fen, bool chess960Rules) {
   for (Square s = 0; s < 64; ++s) squares[s] = NoPiece;
   for (Bitboard& b : bitboards) b = 0;
   bitboards[EmptyBB] = ~Bitboard(0);
@@ -88,6 +88,14 @@ void Position::SetFromFEN(const std::string& fen) {
   state.halfmoveClock = 0;
   state.fullmoveNumber = 1;
   state.sideEffectDone = false;
+  chess960 = chess960Rules;
+  castling = CastlingSquares{};
+  if (!chess960) {
+    castling.rook[WhiteKingSide] = H1;
+    castling.rook[WhiteQueenSide] = A1;
+    castling.rook[BlackQueenSide] = A8;
+    castling.rook[BlackKingSide] = H8;
+  }
 
   FenReader in(fen);
   char c = 0;
@@ -112,11 +120,17 @@ void Position::SetFromFEN(const std::string& fen) {
     in.Next(c);  // the separating blank
   }
 
-  while (in.Next(c) && c != ' ') {
-    if (c == 'K') state.castleRights[WhiteKingSide] = 1;
-    if (c == 'Q') state.castleRights[WhiteQueenSide] = 1;
-    if (c == 'k') state.castleRights[BlackKingSide] = 1;
-    if (c == 'q') state.castleRights[BlackQueenSide] = 1;
+  std::string castlingField;
+  while (in.Next(c) && c != ' ') castlingField += c;
+  if (chess960) {
+    ReadChess960Rights(castlingField);
+  } else {
+    for (char letter : castlingField) {
+      if (letter == 'K') state.castleRights[WhiteKingSide] = 1;
+      if (letter == 'Q') state.castleRights[WhiteQueenSide] = 1;
+      if (letter == 'k') state.castleRights[BlackKingSide] = 1;
+      if (letter == 'q') state.castleRights[BlackQueenSide] = 1;
+    }
   }
 
   char file = 0, rank = 0;
@@ -132,9 +146,53 @@ void Position::SetFromFEN(const std::string& fen) {
   state.key = book_key(*this);
 }
 
+// Each letter names a rook on its king's back rank: K or Q the outermost one
+// on that side of the king, a file letter the one on that file (upper case
+// for white). A wing named twice keeps the later letter.
+void Position::ReadChess960Rights(const std::string& field) {
+  Square kingOf[2] = {NoSquare, NoSquare};
+  for (Color color : {White, Black}) {
+    const Bitboard backRank = Bitboard(0xFF) << (color == White ? 0 : 56);
+    if (Bitboard kings = bitboards[MakePiece(color, King)] & backRank) kingOf[color] = Lsb(kings);
+  }
+  for (char letter : field) {
+    const bool white = letter >= 'A' && letter <= 'Z';
+    if (!white && !(letter >= 'a' && letter <= 'z')) continue;
+    const Color color = white ? White : Black;
+    const char name = white ? letter : char(letter - 'a' + 'A');
+    const Square king = kingOf[color];
+    if (king == NoSquare) continue;
+    const Bitboard rooks =
+        bitboards[MakePiece(color, Rook)] & (Bitboard(0xFF) << (color == White ? 0 : 56));
+    const Bitboard above = rooks & ~((Bitboard(2) << king) - 1),
+                   below = rooks & ((Bitboard(1) << king) - 1);
+    Square rook = NoSquare;
+    if (name == 'K' && above) rook = Msb(above);
+    if (name == 'Q' && below) rook = Lsb(below);
+    if (name >= 'A' && name <= 'H') {
+      const Square s = (king & 56) + (name - 'A');
+      if ((rooks >> s) & 1) rook = s;
+    }
+    if (rook == NoSquare) continue;
+    const bool kingSide = rook > king;
+    const int flag = color == White ? (kingSide ? WhiteKingSide : WhiteQueenSide)
+                                    : (kingSide ? BlackKingSide : BlackQueenSide);
+    state.castleRights[flag] = 1;
+    castling.rook[flag] = rook;
+  }
+  for (int flag = 0; flag < 4; ++flag) {
+    if (!state.castleRights[flag]) continue;
+    const Color color = flag == WhiteKingSide || flag == WhiteQueenSide ? White : Black;
+    castling.ends[castling.rook[flag]] |= uint8_t(1 << flag);
+    castling.ends[kingOf[color]] |= uint8_t(1 << flag);
+  }
+}
+
 // A castling right needs its king and its rook at home: one whose pieces are
 // not there could only castle a king or rook that is not on the board.
+// Chess960 rights are checked as they are read.
 void Position::DropRightsWithoutPieces() {
+  if (chess960) return;
   struct Home {
     int flag;
     Piece rook;
@@ -171,9 +229,10 @@ constexpr CastlingRook CastlingRooks[4] = {
     {BlackCastleKingSide, BlackRook, H8, F8},
 };
 
-// Only the four castling values move a rook; other moves skip the search.
-const CastlingRook* FindCastlingRook(Move m) {
-  if (MoveKind(m) != Castling) return nullptr;
+// Only the four castling values move a rook (Chess960 castling has its own
+// path); other moves skip the search.
+const CastlingRook* FindCastlingRook(Move m, bool chess960) {
+  if (MoveKind(m) != Castling || chess960) return nullptr;
   for (const CastlingRook& c : CastlingRooks)
     if (c.move == m) return &c;
   return nullptr;
@@ -212,6 +271,8 @@ inline void RemovePiece(Position& pos, Piece p, Square s) {
 }  // namespace
 
 void Position::Play(Move m) {
+  if (MoveKind(m) == Castling && chess960 && PlayChess960Castling(m)) [[unlikely]]
+    return;
   const Square from = MoveFrom(m), to = MoveTo(m);
   // Nothing moves from an empty square, nor onto its own square; such a move
   // still passes the turn.
@@ -227,7 +288,8 @@ void Position::Play(Move m) {
   Square ep = NoSquare;
   if (moving != NoPiece) {
     const Rights rights = move_effects::LoadRights(state);
-    const Rights kept = move_effects::KeptRights(rights, moving, from, to);
+    const Rights kept =
+        move_effects::KeptRights(rights, moving, from, to, chess960 ? castling.ends : nullptr);
     if (kept != rights) {
       key ^= move_effects::RightsKey(rights) ^ move_effects::RightsKey(kept);
       std::memcpy(state.castleRights, &kept, sizeof kept);
@@ -265,7 +327,7 @@ void Position::Play(Move m) {
         key ^= PieceSquareKeys[enemyPawn][victim];
         state.sideEffectDone = true;
       }
-    } else if (const CastlingRook* c = FindCastlingRook(m)) {
+    } else if (const CastlingRook* c = FindCastlingRook(m, chess960)) {
       if (squares[c->from] == c->rook && squares[c->to] == NoPiece) {
         RemovePiece(*this, c->rook, c->from);
         AddPiece(*this, c->rook, c->to);
@@ -286,6 +348,10 @@ void Position::Play(Move m) {
 void Position::Unplay(Move m) {
   // Nothing was played: there is nothing to take back.
   if (previousStates.empty()) return;
+  if (MoveKind(m) == Castling && chess960 && state.sideEffectDone) [[unlikely]] {
+    UnplayChess960Castling(m);
+    return;
+  }
   const Square from = MoveFrom(m), to = MoveTo(m);
   const Piece moving = state.movedPiece;
   const Piece captured = state.capturedPiece;
@@ -295,7 +361,7 @@ void Position::Unplay(Move m) {
       if (MoveKind(m) == EnPassant) {
         Piece enemyPawn = moving == WhitePawn ? BlackPawn : WhitePawn;
         AddPiece(*this, enemyPawn, EnPassantVictimSquare(moving, to));
-      } else if (const CastlingRook* c = FindCastlingRook(m)) {
+      } else if (const CastlingRook* c = FindCastlingRook(m, chess960)) {
         RemovePiece(*this, c->rook, c->to);
         AddPiece(*this, c->rook, c->from);
       }
@@ -305,6 +371,57 @@ void Position::Unplay(Move m) {
     if (captured != NoPiece) AddPiece(*this, captured, to);
   }
 
+  state = previousStates.back();
+  previousStates.pop_back();
+}
+
+// The king goes from its square to its castling square and the rook from the
+// move's to-square to its own; either may already stand on its destination.
+// A move whose king or rook is missing, or whose destinations hold other
+// pieces, is left to the plain path.
+bool Position::PlayChess960Castling(Move m) {
+  const Square kingFrom = MoveFrom(m), rookFrom = MoveTo(m);
+  const Piece king = squares[kingFrom];
+  if (!IsKing(king) || squares[rookFrom] != king - King + Rook) return false;
+  const Piece rook = squares[rookFrom];
+  const Square kingTo = CastlingKingTo(kingFrom, rookFrom);
+  const Square rookTo = CastlingRookTo(kingFrom, rookFrom);
+  for (Square s : {kingTo, rookTo})
+    if (squares[s] != NoPiece && s != kingFrom && s != rookFrom) return false;
+
+  previousStates.push_back(state);
+  state.movedPiece = king;
+  state.capturedPiece = NoPiece;
+  state.sideEffectDone = true;
+  uint64_t key = state.key ^ SideToMoveKey ^ EnPassantKey(state.enPassantSquare);
+  const Rights rights = move_effects::LoadRights(state);
+  const Rights kept = move_effects::KeptRights(rights, king, kingFrom, rookFrom, castling.ends);
+  key ^= move_effects::RightsKey(rights) ^ move_effects::RightsKey(kept);
+  std::memcpy(state.castleRights, &kept, sizeof kept);
+
+  RemovePiece(*this, king, kingFrom);
+  RemovePiece(*this, rook, rookFrom);
+  AddPiece(*this, king, kingTo);
+  AddPiece(*this, rook, rookTo);
+  key ^= PieceSquareKeys[king][kingFrom] ^ PieceSquareKeys[king][kingTo] ^
+         PieceSquareKeys[rook][rookFrom] ^ PieceSquareKeys[rook][rookTo];
+
+  state.enPassantSquare = NoSquare;
+  state.key = key;
+  const Color mover = state.sideToMove;
+  state.sideToMove = 1 - mover;
+  ++state.halfmoveClock;
+  if (mover == Black) ++state.fullmoveNumber;
+  return true;
+}
+
+void Position::UnplayChess960Castling(Move m) {
+  const Square kingFrom = MoveFrom(m), rookFrom = MoveTo(m);
+  const Piece king = state.movedPiece, rook = king - King + Rook;
+  RemovePiece(*this, king, CastlingKingTo(kingFrom, rookFrom));
+  RemovePiece(*this, rook, CastlingRookTo(kingFrom, rookFrom));
+  AddPiece(*this, king, kingFrom);
+  AddPiece(*this, rook, rookFrom);
   state = previousStates.back();
   previousStates.pop_back();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/castling.h"
 #include "core/game_state.h"
 #include "core/types.h"
 
@@ -15,16 +16,29 @@ class Position : public Board {
  public:
   GameState state{};
   std::vector<GameState> previousStates;
+  // Chess960 rules: castling rights name their rooks, and castling is the
+  // king's move onto its own rook. Set by SetFromFEN for the whole game.
+  bool chess960 = false;
+  CastlingSquares castling;
 
   Position();
 
-  void SetFromFEN(const std::string& fen);
+  // With chess960, the castling field is read as Shredder-FEN (the rooks'
+  // files, "HAha") or X-FEN ("KQkq" for the outermost rook of a wing, a file
+  // letter for an inner one); a letter that names no rook of the king's back
+  // rank gives no right.
+  void SetFromFEN(const std::string& fen, bool chess960 = false);
   void Play(Move m);
   void Unplay(Move m);
   void DebugDisplay() const;
 
   // Clears each castling right whose king or rook is not at home.
   void DropRightsWithoutPieces();
+
+ private:
+  void ReadChess960Rights(const std::string& field);
+  bool PlayChess960Castling(Move m);
+  void UnplayChess960Castling(Move m);
 };
 
 inline constexpr char StartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -7,6 +7,7 @@ std::atomic<bool> debugMode{false};
 
 bool isSmartTiming = false;
 bool UCI_AnalyseMode = false;
+bool UCI_Chess960 = false;
 int32_t moveOverhead = MoveOverheadDefault;
 int32_t multiPV = 1;
 bool isPonderEnabled = false;

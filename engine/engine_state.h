@@ -22,6 +22,9 @@ extern std::atomic<bool> debugMode;
 
 extern bool isSmartTiming;
 extern bool UCI_AnalyseMode;
+// Chess960 rules for the positions set from now on (castling as king takes
+// rook, Shredder-FEN and X-FEN castling fields).
+extern bool UCI_Chess960;
 // Milliseconds the client and the pipes lose per move; a clock allocation
 // leaves at least this much of the own time.
 extern int32_t moveOverhead;

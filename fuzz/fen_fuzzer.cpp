@@ -9,7 +9,8 @@
 //   0xC0-0xFD  play the raw 16-bit move of the next two bytes;
 //   0xFE       set one evaluation parameter (next byte picks it, the next
 //              four bytes are its value);
-//   0xFF       start again from the same FEN text.
+//   0xFF       start again from the same FEN text, read under the other
+//              rules (standard first, then Chess960, and so on).
 // At every ply the board is checked and every legal move is played, checked,
 // evaluated and taken back. At the end every ply is taken back in turn and
 // must give back exactly the position it was played on.
@@ -91,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kParameterCount; ++i) *kParameters[i] = kDefaults[i];
 
   Position p;
+  bool chess960 = false;
   p.SetFromFEN(fen);
   Check(p, "after SetFromFEN");
   if (!p.previousStates.empty()) Fail("SetFromFEN left a history", p);
@@ -112,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t op = script.Byte();
     Move m;
     if (op == 0xFF) {
-      p.SetFromFEN(fen);
+      chess960 = !chess960;
+      p.SetFromFEN(fen, chess960);
       Check(p, "after SetFromFEN again");
       before.clear();
       played.clear();

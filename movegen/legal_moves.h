@@ -12,6 +12,10 @@
 // played on and restored.
 void GetLegalMoves(Position& position, list_t& list);
 
+// The legal moves in the order they are generated, without ordering keys:
+// all perft needs. moves must have room for LegalMoveStream::BufferSize.
+int GenerateLegalMoves(Position& position, Move* moves);
+
 // The same list as if the half-move clock were 0: past 49 the list is empty
 // for the search, but the game goes on and its moves are still moves.
 void GetLegalMovesAnyClock(const Position& position, list_t& list);

@@ -6,7 +6,7 @@
 
 #include "core/position.h"
 
-// Leaves of the tree of GetLegalMoves and Play/Unplay, depth plies deep; the
-// last ply is counted from the list length. Depth 0 counts the position
-// itself.
+// Leaves of the legal move tree, depth plies deep: the legal moves unordered
+// (perft needs no order), the last ply counted from their number without
+// being played. Depth 0 counts the position itself.
 uint64_t Perft(Position& position, int depth);

@@ -4,7 +4,8 @@
 // serves the pseudo-legal generators (Legal = false) and the legal list of a
 // side with exactly one king (Legal = true), where check and pin masks drop
 // illegal moves before they are written. En passant and castling, whose side
-// effects the masks do not see, are tested by playing them.
+// effects the masks do not see, are tested by playing them. The legal list
+// also writes each move's ordering rank unless Ranked is off (perft).
 
 #include <cstddef>
 
@@ -27,8 +28,10 @@ inline bool KingSafeAfter(Position& position, Move m, Color us) {
   return safe;
 }
 
-template <Color Us, bool Legal>
+template <Color Us, bool Legal, bool Ranked = Legal>
 class PieceGenerator {
+  static_assert(Legal || !Ranked, "only the legal list is ranked");
+
  public:
   static constexpr Color Them = 1 - Us;
 
@@ -53,7 +56,7 @@ class PieceGenerator {
   // Dispatch by the piece on s, which must belong to Us.
   void PieceMoves(Square s) {
     const Piece piece = pos_.squares[s];
-    if constexpr (Legal) moverRow_ = keyRanks_->MoverRow(piece);
+    if constexpr (Ranked) moverRow_ = keyRanks_->MoverRow(piece);
     switch (TypeOf(piece)) {
       case Pawn:
         PawnMoves(s);
@@ -130,7 +133,10 @@ class PieceGenerator {
         Write(MakeMove(s, t), t);
       }
     }
-    CastlingMoves();
+    if (pos_.chess960) [[unlikely]]
+      Chess960CastlingMoves(s);
+    else
+      CastlingMoves();
   }
 
   // The rights are trusted: neither the king on its home square nor the rook
@@ -152,6 +158,37 @@ class PieceGenerator {
     if (rights[kingSide] && (empty & kingSideEmpty) == kingSideEmpty && !Attacked(base + 4) &&
         !Attacked(base + 5) && !Attacked(base + 6))
       CastlingMove(kingSideMove, base + 7);
+  }
+
+  // Queen side first. Every square the king or the rook crosses or lands on
+  // is empty but for those two, and the king is in check on none of its
+  // squares; the move is played to be sure that the rook leaving its square
+  // uncovers no attack on the king's new square.
+  void Chess960CastlingMoves(Square king) {
+    const uint8_t* rights = pos_.state.castleRights;
+    constexpr int flags[2] = {Us == White ? WhiteQueenSide : BlackQueenSide,
+                              Us == White ? WhiteKingSide : BlackKingSide};
+    for (int flag : flags) {
+      if (!rights[flag]) continue;
+      const Square rook = pos_.castling.rook[flag];
+      if (rook == NoSquare || pos_.squares[rook] != MakePiece(Us, Rook)) continue;
+      const Square kingTo = CastlingKingTo(king, rook), rookTo = CastlingRookTo(king, rook);
+      const Bitboard kingPath = Span(king, kingTo);
+      if ((occupied_ ^ Bit(king) ^ Bit(rook)) & (kingPath | Span(rook, rookTo))) continue;
+      bool attacked = false;
+      for (Bitboard path = kingPath; path && !attacked; path &= path - 1)
+        attacked = Attacked(Lsb(path));
+      if (attacked) continue;
+      const Move m = MakeMove(king, rook, Castling);
+      if constexpr (Legal)
+        if (!KingSafeAfter(pos_, m, Us)) continue;
+      if constexpr (Ranked) {
+        // A quiet king move, although the rook stands on the to-square.
+        ranks_[n_] = keyRanks_->MoverRow(MakePiece(Us, King))[NoPiece];
+        present_ |= uint64_t(1) << ranks_[n_];
+      }
+      out_[n_++] = m;
+    }
   }
 
   // Rays east, west, north, south, each nearest square first.
@@ -176,6 +213,8 @@ class PieceGenerator {
 
  private:
   static constexpr Bitboard Bit(Square s) { return Bitboard(1) << s; }
+  // a, b and the squares between them on one line.
+  static Bitboard Span(Square a, Square b) { return BetweenBB[a][b] | Bit(a) | Bit(b); }
 
   // The targets a piece on s may reach without exposing its king: on the
   // line of its pin if pinned, and capturing or blocking a single checker.
@@ -250,9 +289,11 @@ class PieceGenerator {
       bool standard = pos_.squares[kingFrom] == MakePiece(Us, King) &&
                       pos_.squares[rookFrom] == MakePiece(Us, Rook);
       if (!standard && !KingSafeAfter(pos_, m, Us)) return;
-      // The key is that of the piece on e1 or e8, whichever it is.
-      ranks_[n_] = MoveRank(keyRanks_->RankOfMove(pos_, m));
-      present_ |= uint64_t(1) << ranks_[n_];
+      if constexpr (Ranked) {
+        // The key is that of the piece on e1 or e8, whichever it is.
+        ranks_[n_] = MoveRank(keyRanks_->RankOfMove(pos_, m));
+        present_ |= uint64_t(1) << ranks_[n_];
+      }
     }
     out_[n_++] = m;
   }
@@ -277,7 +318,7 @@ class PieceGenerator {
   // A move of the piece being generated, with the rank of its key.
   void Write(Move m, Square to) {
     out_[n_] = m;
-    if constexpr (Legal) {
+    if constexpr (Ranked) {
       const MoveRank rank = moverRow_[pos_.squares[to] & MoveKeyRanks::CodeMask];
       ranks_[n_] = rank;
       present_ |= uint64_t(1) << rank;

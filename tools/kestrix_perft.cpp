@@ -1,7 +1,8 @@
-// kestrix-perft "<FEN>" <depth>: the leaf count below each root move, in the
-// order of the legal list, then the total. Compare with any other perft to
-// find a move generation fault, and split further below the first root move
-// whose count differs.
+// kestrix-perft [--chess960] "<FEN>" <depth>: the leaf count below each root
+// move, in the order of the legal list, then the total. Compare with any other
+// perft to find a move generation fault, and split further below the first
+// root move whose count differs. --chess960 reads Shredder-FEN and X-FEN
+// castling fields and writes castling as the king taking its rook.
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +27,19 @@ bool ReadDepth(const char* text, int& depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool chess960 = argc > 1 && std::string(argv[1]) == "--chess960";
+  if (chess960) {
+    --argc;
+    ++argv;
+  }
   int depth = 0;
   if (argc != 3 || !ReadDepth(argv[2], depth)) {
-    std::fprintf(stderr, "usage: kestrix-perft \"<FEN>\" <depth 0..64>\n");
+    std::fprintf(stderr, "usage: kestrix-perft [--chess960] \"<FEN>\" <depth 0..64>\n");
     return 2;
   }
   InitBitboards();
   Position position;
-  position.SetFromFEN(argv[1]);
+  position.SetFromFEN(argv[1], chess960);
 
   uint64_t total = 1;
   if (depth > 0) {

@@ -28,8 +28,10 @@ bool IsGoKeyword(const std::string& word) {
   return false;
 }
 
-// A book move is played at once, without a search.
+// A book move is played at once, without a search. Books are for standard
+// chess only.
 bool AnswerFromBook() {
+  if (currentPosition.chess960) return false;
   const Move m = BookMove(currentPosition);
   if (m == NoMove) return false;
   const std::string text = move_to_string(m);

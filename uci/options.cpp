@@ -142,6 +142,7 @@ constexpr OptionRow OptionTable[] = {
     {"Ponder",            Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&isPonderEnabled>},
     {"OwnBook",           Kind::Check, 0, 0,    Off, nullptr,                      SetOwnBookOption},
     {"Book File",         Kind::String, 0, 0,   0, "<empty>",                      SetBookFileOption},
+    {"UCI_Chess960",      Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&UCI_Chess960>},
     {"UCI_ShowWDL",       Kind::Check, 0, 0,    Off, nullptr,                      SetSwitch<&showWdl>},
     {"SyzygyPath",        Kind::String, 0, 0,   0, "<empty>",                      SetSyzygyPath},
     {"SyzygyProbeDepth",  Kind::Spin,  1, 100,  1, nullptr,                        SetProbeDepth},

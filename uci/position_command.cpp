@@ -2,6 +2,7 @@
 
 #include "core/output.h"
 #include "core/position_fault.h"
+#include "engine/engine_state.h"
 #include "engine/search_control.h"
 #include "movegen/legal_moves.h"
 #include "search/search_worker.h"
@@ -13,7 +14,7 @@ void ResetTo(const std::string& fen) {
   // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
   ClearTables();
-  currentPosition.SetFromFEN(fen);
+  currentPosition.SetFromFEN(fen, UCI_Chess960);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void PositionCommand(std::istringstream& words) {
   }
 
   Position scratch;
-  scratch.SetFromFEN(fen);
+  scratch.SetFromFEN(fen, UCI_Chess960);
   scratch.DropRightsWithoutPieces();
   if (const std::string fault = PositionFault(scratch); !fault.empty()) {
     WriteLine("info string invalid position: " + fault);

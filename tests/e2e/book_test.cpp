@@ -81,6 +81,10 @@ TEST_F(Book, AnswersAtOnceOnlyWhenOnAndInBook) {
       {{file, "setoption name OwnBook value true", "position startpos",
         "go searchmoves d2d4 depth 3"},
        false},
+      // Books are for standard chess.
+      {{file, "setoption name OwnBook value true", "setoption name UCI_Chess960 value true",
+        "position startpos", "go depth 3"},
+       false},
       // The file is dropped again.
       {{file, "setoption name OwnBook value true", "setoption name Book File value <empty>",
         "position startpos", "go depth 3"},

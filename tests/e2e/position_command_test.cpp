@@ -35,17 +35,21 @@ struct Row {
   std::vector<std::string> commands;
   std::vector<std::string> said;
   std::string reference;  // a position command giving the same position
+  bool chess960 = false;  // both sessions start with UCI_Chess960 on
 };
 
 void Check(const Row& row) {
   SCOPED_TRACE(row.commands.back());
+  const std::string chess960 = "setoption name UCI_Chess960 value true";
   EngineProcess engine;
   ASSERT_EQ(engine.ReadLine(), "Kestrix by Brannoch");
+  if (row.chess960) engine.Send(chess960);
   EXPECT_EQ(Replies(engine, row.commands), row.said);
   const std::vector<std::string> got = Shown(engine);
 
   EngineProcess reference;
   ASSERT_EQ(reference.ReadLine(), "Kestrix by Brannoch");
+  if (row.chess960) reference.Send(chess960);
   EXPECT_EQ(Replies(reference, {row.reference}), std::vector<std::string>{});
   EXPECT_EQ(got, Shown(reference));
   EXPECT_GE(got.size(), 20u);  // the board, the move list and "bestmove" at least
@@ -98,6 +102,28 @@ TEST(PositionCommand, MoveWordsArePlayedOnlyWhenLegal) {
   for (const Row& row : rows) Check(row);
 }
 
+TEST(PositionCommand, Chess960CastlingIsTheKingTakingItsRook) {
+  const std::string opening = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6";
+  const std::string castled =
+      "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4";
+  const Row rows[] = {
+      {{opening + " e1h1"}, {}, castled, true},
+      {{opening + " e1g1"}, {Illegal("e1g1")}, opening, true},
+      {{opening + " e1g1"}, {}, castled},
+      // Shredder-FEN; the king already on its castling square.
+      {{"position fen 1r2k3/8/8/8/8/8/8/1R4KR w Hb - 0 1 moves g1h1 e8b8"},
+       {},
+       "position fen 2kr4/8/8/8/8/8/8/1R3RK1 w - - 2 2",
+       true},
+      // A right ends with its rook, taken on b1.
+      {{"position fen 4k3/8/8/8/4b3/8/8/1R2K2R b BH - 0 1 moves e4b1 e1b1"},
+       {Illegal("e1b1")},
+       "position fen 4k3/8/8/8/8/8/8/1b2K2R w H - 0 2",
+       true},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
 TEST(PositionCommand, ImpossiblePositionsAreRefused) {
   const std::string before = "position startpos moves e2e4";
   const Row rows[] = {
@@ -127,6 +153,32 @@ TEST(PositionCommand, ImpossiblePositionsAreRefused) {
        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
   };
   for (const Row& row : rows) Check(row);
+}
+
+// "bestmove" and "pv" write castling as the engine reads it.
+TEST(PositionCommand, CastlingTextInSearchOutput) {
+  const struct {
+    bool chess960;
+    const char* go;
+    const char* bestmove;
+  } rows[] = {
+      {true, "go depth 2 searchmoves e1h1", "bestmove e1h1"},
+      {true, "go depth 2 searchmoves e1a1", "bestmove e1a1"},
+      {false, "go depth 2 searchmoves e1g1", "bestmove e1g1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.go);
+    EngineProcess engine;
+    ASSERT_EQ(engine.ReadLine(), "Kestrix by Brannoch");
+    if (row.chess960) engine.Send("setoption name UCI_Chess960 value true");
+    engine.Send("position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1");
+    engine.Send(row.go);
+    const std::vector<std::string> lines = engine.ReadUntil("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), row.bestmove);
+    const std::string& last = lines[lines.size() - 2];
+    EXPECT_NE(last.find(" pv " + std::string(row.bestmove + 9) + " "), std::string::npos) << last;
+  }
 }
 
 }  // namespace

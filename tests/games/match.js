@@ -6,10 +6,13 @@
 //                 [--engine-option "Name=Value"]...
 //                 (--depth N [--opponent-depth N] | --movetime MS | --tc BASE+INC)
 //                 [--grace MS] [--engine PATH] [--games N] [--seed S]
-//                 [--jobs J] [--max-plies P] [--verbose]
+//                 [--jobs J] [--max-plies P] [--chess960] [--verbose]
 //                 [--sprt [--elo0 E0] [--elo1 E1] [--alpha A] [--beta B]
 //                         [--prior W,D,L]]
 //
+// With --chess960 each pair of games starts from a Chess960 array drawn from
+// the seed instead of random opening plies, both engines get UCI_Chess960,
+// and chessops checks the moves.
 // With --sprt the results count for the engine (--engine, the build or the
 // options under test) against the opponent (say, the base build, or the same
 // binary with other --opponent-option values): after every game the runner
@@ -37,6 +40,7 @@ const fs = require('fs');
 const path = require('path');
 const { performance } = require('perf_hooks');
 const { Chess } = require('chess.js');
+const chess960 = require('./chess960');
 const { Engine, GameFailure, mulberry32, resultByRules, BESTMOVE, EXPECTED } =
   require('./selfplay');
 const sprt = require('./sprt');
@@ -76,6 +80,7 @@ function parseArgs(argv) {
     jobs: 1,
     maxPlies: 300,
     timeScale: 1,
+    chess960: false,
     verbose: false,
     sprt: null,
   };
@@ -108,6 +113,7 @@ function parseArgs(argv) {
     else if (arg === '--jobs') opts.jobs = int();
     else if (arg === '--max-plies') opts.maxPlies = int();
     else if (arg === '--verbose') opts.verbose = true;
+    else if (arg === '--chess960') opts.chess960 = true;
     else if (arg === '--sprt') opts.sprt = test;
     else if (arg === '--prior') {
       const v = next();
@@ -134,6 +140,11 @@ function parseArgs(argv) {
   }
   if (opts.games === null) opts.games = opts.sprt ? 100000 : 6;
   if (test.prior && !opts.sprt) throw new Error('--prior goes with --sprt');
+  if (opts.chess960) {
+    for (const list of [opts.engineOptions, opts.opponentOptions]) {
+      list.push('setoption name UCI_Chess960 value true');
+    }
+  }
   if (opts.sprt) {
     const { elo0, elo1, alpha, beta } = opts.sprt;
     if (!(elo1 > elo0)) throw new Error('--elo1 must be above --elo0');
@@ -161,17 +172,20 @@ function goFor(side, player, clocks, opts) {
 // reason, and per player the measured milliseconds of each move.
 async function playGame(index, players, opts) {
   const random = mulberry32(opts.seed + index * 7919);
-  const board = new Chess();
   const moves = [];
   // Games come in pairs on the same random opening, colours swapped.
-  const openingPlies = 2 + Math.floor(random() * 5);
+  const array = opts.chess960 ? Math.floor(random() * 960) : null;
+  const startFen = opts.chess960 ? chess960.startingFen(array) : null;
+  const board = opts.chess960 ? new chess960.Chess960Board(opts.chessops, startFen) : new Chess();
+  const openingPlies = opts.chess960 ? 0 : 2 + Math.floor(random() * 5);
   for (let i = 0; i < openingPlies; ++i) {
     const legal = board.moves({ verbose: true });
     const m = legal[Math.floor(random() * legal.length)];
     board.move(m);
     moves.push(m.from + m.to + (m.promotion || ''));
   }
-  const opening = moves.join(' ');
+  const opening = opts.chess960 ? `Chess960 array ${array}` : moves.join(' ');
+  const setup = opts.chess960 ? `position fen ${startFen}` : 'position startpos';
 
   const engines = players.map(
     (p, side) => new Engine(p.binary, `${p.name} (${side ? 'black' : 'white'})`, opts));
@@ -206,7 +220,7 @@ async function playGame(index, players, opts) {
       const side = board.turn() === 'w' ? 0 : 1;
       const e = engines[side];
       const { go, limit } = goFor(side, players[side], clocks, opts);
-      e.send(`position startpos moves ${moves.join(' ')}`);
+      e.send(moves.length ? `${setup} moves ${moves.join(' ')}` : setup);
       const started = performance.now();
       e.send(go);
       const deadline = (Number.isFinite(limit) ? Math.max(limit, 0) : 45000) + 15000;
@@ -275,6 +289,7 @@ function describe(opts) {
 
 async function main(argv = process.argv) {
   const opts = parseArgs(argv);
+  if (opts.chess960) opts.chessops = await chess960.loadChessops();
   const kestrix = {
     name: 'kestrix',
     binary: opts.engine,

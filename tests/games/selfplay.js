@@ -4,13 +4,16 @@
 //
 //   node selfplay.js [--engine PATH] [--games N] [--seed S] [--jobs J]
 //                    [--clock-every K] [--max-plies P] [--clock-plies P]
-//                    [--time-scale X] [--verbose]
+//                    [--depth D] [--chess960] [--time-scale X] [--verbose]
 //
 // The engine is KESTRIX_BIN, else --engine, else build/kestrix. Game i plays a
 // few random legal opening plies (seeded, so every run plays the same games),
 // then one of two schedules: most games at fixed depth (2 to 4, the sides may
 // differ), every fifth game (--clock-every, 0 for none) on a short clock
-// with increments. A game ends by
+// with increments; --depth D plays every game at depth D. With --chess960 the
+// games start from Chess960 arrays drawn from the seed instead (no opening
+// plies, UCI_Chess960 on, every move checked by chessops), each array played
+// twice with the two sides' depths swapped. A game ends by
 // the rules (mate, stalemate, threefold repetition, fifty moves, insufficient
 // material), when the engine answers "bestmove -" because its half-move
 // count has reached 50 (its own draw rule), on time, or at the ply limit.
@@ -30,6 +33,7 @@ const { spawn } = require('child_process');
 const path = require('path');
 const readline = require('readline');
 const { Chess } = require('chess.js');
+const chess960 = require('./chess960');
 
 function parseArgs(argv) {
   const opts = {
@@ -41,6 +45,8 @@ function parseArgs(argv) {
     maxPlies: 300,
     clockPlies: 40,
     timeScale: 1,
+    depth: null,
+    chess960: false,
     verbose: false,
   };
   for (let i = 2; i < argv.length; ++i) {
@@ -57,6 +63,8 @@ function parseArgs(argv) {
     else if (arg === '--max-plies') opts.maxPlies = parseInt(next(), 10);
     else if (arg === '--clock-plies') opts.clockPlies = parseInt(next(), 10);
     else if (arg === '--time-scale') opts.timeScale = parseFloat(next());
+    else if (arg === '--depth') opts.depth = parseInt(next(), 10);
+    else if (arg === '--chess960') opts.chess960 = true;
     else if (arg === '--verbose') opts.verbose = true;
     else throw new Error(`unknown argument ${arg}`);
   }
@@ -181,18 +189,25 @@ const BESTMOVE = /^bestmove ([a-h][1-8][a-h][1-8][nbrq]?|-)$/;
 const EXPECTED = [/^info /, /^Think delay updated : \d+$/, BESTMOVE, /^readyok$/];
 
 function scheduleFor(index, opts) {
-  const random = mulberry32(opts.seed + index * 7919);
-  const clock = opts.clockEvery > 0 && index % opts.clockEvery === opts.clockEvery - 1;
+  // Chess960 games come in pairs on one array: everything is drawn per pair.
+  const draw = opts.chess960 ? Math.floor(index / 2) : index;
+  const random = mulberry32(opts.seed + draw * 7919);
+  const clock = opts.depth === null && opts.clockEvery > 0 &&
+      draw % opts.clockEvery === opts.clockEvery - 1;
   const schedule = {
     index,
     random,
-    openingPlies: 2 + Math.floor(random() * 5),
+    openingPlies: opts.chess960 ? 0 : 2 + Math.floor(random() * 5),
     // Every other game hands the engine the position after the opening as
     // a FEN text, so its FEN reader plays whole games too.
-    fromFen: index % 2 === 1,
+    fromFen: opts.chess960 || index % 2 === 1,
     clock,
     maxPlies: clock ? opts.clockPlies : opts.maxPlies,
   };
+  if (opts.chess960) {
+    schedule.array = Math.floor(random() * 960);
+    schedule.startFen = chess960.startingFen(schedule.array);
+  }
   if (clock) {
     // The clock thread looks once a second, so a search on the clock takes
     // about a second whatever is allocated: an increment of one second
@@ -202,14 +217,19 @@ function scheduleFor(index, opts) {
     schedule.incMs = 1000;
     schedule.options = ['setoption name Smart Timer value false'];
   } else {
-    schedule.depth = [2 + (index % 3), 2 + Math.floor(random() * 3)];
+    schedule.depth = opts.depth !== null ? [opts.depth, opts.depth]
+                                         : [2 + (draw % 3), 2 + Math.floor(random() * 3)];
+    // The second game of a Chess960 pair swaps the sides.
+    if (opts.chess960 && index % 2 === 1) schedule.depth.reverse();
     schedule.options = [];
   }
+  if (opts.chess960) schedule.options.push('setoption name UCI_Chess960 value true');
   return schedule;
 }
 
 function describe(s) {
   const limit = s.clock ? `clock ${s.timeMs}+${s.incMs} ms` : `depth ${s.depth[0]} vs ${s.depth[1]}`;
+  if (s.startFen) return `Chess960 array ${s.array}, ${limit}`;
   return s.fromFen ? `${limit}, by FEN` : limit;
 }
 
@@ -223,7 +243,8 @@ function resultByRules(board) {
 }
 
 async function playGame(schedule, opts) {
-  const board = new Chess();
+  const board = schedule.startFen ? new chess960.Chess960Board(opts.chessops, schedule.startFen)
+                                  : new Chess();
   const moves = [];
   for (let i = 0; i < schedule.openingPlies && !board.isGameOver(); ++i) {
     const legal = board.moves({ verbose: true });
@@ -232,7 +253,7 @@ async function playGame(schedule, opts) {
     moves.push(m.from + m.to + (m.promotion || ''));
   }
   const opening = moves.join(' ');
-  const openingFen = board.fen();
+  const openingFen = schedule.startFen || board.fen();
 
   const engines = [new Engine(opts.engine, 'white', opts), new Engine(opts.engine, 'black', opts)];
   const clocks = [schedule.timeMs, schedule.timeMs];
@@ -336,6 +357,7 @@ async function playGame(schedule, opts) {
 
 async function main() {
   const opts = parseArgs(process.argv);
+  if (opts.chess960) opts.chessops = await chess960.loadChessops();
   console.log(`engine ${opts.engine}, ${opts.games} games, seed ${opts.seed}, ${opts.jobs} at once`);
   const results = new Array(opts.games);
   let next = 0;
