@@ -10,7 +10,8 @@
 # KESTRIX_CTEST_ARGS adds ctest arguments. Tests whose name contains "Slow"
 # are left out. Where node and npm are installed, the sanitized engine then
 # plays a few self-play games of its own (other openings than the default
-# run's), so that whole games run under the sanitizer as well.
+# run's), with one thread and with two, so that whole games run under the
+# sanitizer as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -58,7 +59,10 @@ if [ "$status" -eq 0 ] && command -v node >/dev/null && command -v npm >/dev/nul
   seed=$([ "$mode" = address ] && echo 1001 || echo 2002)
   (cd tests/games && { [ -f node_modules/chess.js/package.json ] || npm ci --no-audit --no-fund; } &&
     node selfplay.js --engine "../../$build_dir/kestrix" --games "${KESTRIX_SANITIZE_GAMES:-5}" \
-      --seed "$seed" --time-scale 3) || status=$?
+      --seed "$seed" --time-scale 3 &&
+    # The parallel search plays whole games too.
+    node selfplay.js --engine "../../$build_dir/kestrix" --games "${KESTRIX_SANITIZE_GAMES:-5}" \
+      --seed "$((seed + 1))" --time-scale 3 --threads 2) || status=$?
 fi
 
 reports=$(find "$log_dir" -type f | sort)

@@ -4,7 +4,8 @@
 //
 //   node selfplay.js [--engine PATH] [--games N] [--seed S] [--jobs J]
 //                    [--clock-every K] [--max-plies P] [--clock-plies P]
-//                    [--depth D] [--chess960] [--time-scale X] [--verbose]
+//                    [--depth D] [--chess960] [--threads N] [--time-scale X]
+//                    [--verbose]
 //
 // The engine is KESTRIX_BIN, else --engine, else build/kestrix. Game i plays a
 // few random legal opening plies (seeded, so every run plays the same games),
@@ -47,6 +48,7 @@ function parseArgs(argv) {
     timeScale: 1,
     depth: null,
     chess960: false,
+    threads: 1,
     verbose: false,
   };
   for (let i = 2; i < argv.length; ++i) {
@@ -65,6 +67,7 @@ function parseArgs(argv) {
     else if (arg === '--time-scale') opts.timeScale = parseFloat(next());
     else if (arg === '--depth') opts.depth = parseInt(next(), 10);
     else if (arg === '--chess960') opts.chess960 = true;
+    else if (arg === '--threads') opts.threads = parseInt(next(), 10);
     else if (arg === '--verbose') opts.verbose = true;
     else throw new Error(`unknown argument ${arg}`);
   }
@@ -224,6 +227,7 @@ function scheduleFor(index, opts) {
     schedule.options = [];
   }
   if (opts.chess960) schedule.options.push('setoption name UCI_Chess960 value true');
+  if (opts.threads > 1) schedule.options.push(`setoption name Threads value ${opts.threads}`);
   return schedule;
 }
 
