@@ -15,8 +15,7 @@ inline uint64_t KeyAfterNormalMove(const Position& position, Square from, Square
   const Piece moving = position.squares[from], captured = position.squares[to];
   uint64_t key = position.state.key ^ SideToMoveKey ^ EnPassantKey(position.state.enPassantSquare);
   const Rights rights = LoadRights(position.state);
-  const Rights kept =
-      KeptRights(rights, moving, from, to, position.chess960 ? position.castling.ends : nullptr);
+  const Rights kept = KeptRights(*position.rightsRules, rights, moving, from, to);
   if (kept != rights) key ^= RightsKey(rights) ^ RightsKey(kept);
   // NoPiece has no entries, so an empty target adds nothing.
   key ^=

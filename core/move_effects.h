@@ -72,13 +72,27 @@ inline Rights LoadRights(const GameState& state) {
   return rights;
 }
 
-// Chess960 (ends is then the game's CastlingSquares::ends) goes by the
-// squares of its castling pieces instead of the corners: a right ends when a
-// move leaves or lands on its rook's square or its king's.
-inline Rights KeptRights(Rights rights, Piece moving, Square from, Square to, const uint8_t* ends) {
-  if (ends) [[unlikely]]
-    return rights & ~RightsTable.flags[(ends[from] | ends[to]) & 15];
-  return rights & RightsTable.keptLeaving[moving][from] & RightsTable.keptArriving[to];
+// The rules are RightsTable, or a Chess960 game's (Chess960Rights).
+inline Rights KeptRights(const RightsTables& rules, Rights rights, Piece moving, Square from,
+                         Square to) {
+  return rights & rules.keptLeaving[moving][from] & rules.keptArriving[to];
+}
+
+// A Chess960 game's rules go by the squares of its castling pieces instead of
+// the corners: a right ends when its king moves, or when a move leaves or
+// lands on a square whose bit r is set in ends (its rook's or its king's).
+inline RightsTables Chess960Rights(const uint8_t (&ends)[64]) {
+  RightsTables rules = RightsTable;
+  for (Piece p = 0; p <= NoPiece; ++p) {
+    for (Square s = 0; s < 64; ++s) {
+      Rights drop = rules.flags[ends[s] & 15];
+      if (p == WhiteKing) drop |= FlagByte(WhiteKingSide) | FlagByte(WhiteQueenSide);
+      if (p == BlackKing) drop |= FlagByte(BlackKingSide) | FlagByte(BlackQueenSide);
+      rules.keptLeaving[p][s] = ~drop;
+    }
+  }
+  for (Square s = 0; s < 64; ++s) rules.keptArriving[s] = ~rules.flags[ends[s] & 15];
+  return rules;
 }
 
 // The en passant square after a move: the square a pawn passed over with a

@@ -78,7 +78,7 @@ Position::Position() : Board{}, state{} {}
 // no en passant square, clock 0, move number 1; the side to move unchanged).
 // Castling rights are trusted (DropRightsWithoutPieces checks them), and
 // whether the position can be played at all is PositionFault's question.
-void Position::SetFromFEN(const std::string& fen, bool chess960Rules) {
+void Position::SetFromFEN(const std::string& fen, bool chess960Game) {
   for (Square s = 0; s < 64; ++s) squares[s] = NoPiece;
   for (Bitboard& b : bitboards) b = 0;
   bitboards[EmptyBB] = ~Bitboard(0);
@@ -88,8 +88,10 @@ void Position::SetFromFEN(const std::string& fen, bool chess960Rules) {
   state.halfmoveClock = 0;
   state.fullmoveNumber = 1;
   state.sideEffectDone = false;
-  chess960 = chess960Rules;
+  chess960 = chess960Game;
   castling = CastlingSquares{};
+  chess960Rules.reset();
+  rightsRules = &move_effects::RightsTable;
   if (!chess960) {
     castling.rook[WhiteKingSide] = H1;
     castling.rook[WhiteQueenSide] = A1;
@@ -186,6 +188,9 @@ void Position::ReadChess960Rights(const std::string& field) {
     castling.ends[castling.rook[flag]] |= uint8_t(1 << flag);
     castling.ends[kingOf[color]] |= uint8_t(1 << flag);
   }
+  chess960Rules = std::make_shared<const move_effects::RightsTables>(
+      move_effects::Chess960Rights(castling.ends));
+  rightsRules = chess960Rules.get();
 }
 
 // A castling right needs its king and its rook at home: one whose pieces are
@@ -288,8 +293,7 @@ void Position::Play(Move m) {
   Square ep = NoSquare;
   if (moving != NoPiece) {
     const Rights rights = move_effects::LoadRights(state);
-    const Rights kept =
-        move_effects::KeptRights(rights, moving, from, to, chess960 ? castling.ends : nullptr);
+    const Rights kept = move_effects::KeptRights(*rightsRules, rights, moving, from, to);
     if (kept != rights) {
       key ^= move_effects::RightsKey(rights) ^ move_effects::RightsKey(kept);
       std::memcpy(state.castleRights, &kept, sizeof kept);
@@ -348,16 +352,16 @@ void Position::Play(Move m) {
 void Position::Unplay(Move m) {
   // Nothing was played: there is nothing to take back.
   if (previousStates.empty()) return;
-  if (MoveKind(m) == Castling && chess960 && state.sideEffectDone) [[unlikely]] {
-    UnplayChess960Castling(m);
-    return;
-  }
   const Square from = MoveFrom(m), to = MoveTo(m);
   const Piece moving = state.movedPiece;
   const Piece captured = state.capturedPiece;
 
   if (moving != NoPiece) {
     if (state.sideEffectDone) {
+      if (MoveKind(m) == Castling && chess960) {
+        UnplayChess960Castling(m);
+        return;
+      }
       if (MoveKind(m) == EnPassant) {
         Piece enemyPawn = moving == WhitePawn ? BlackPawn : WhitePawn;
         AddPiece(*this, enemyPawn, EnPassantVictimSquare(moving, to));
@@ -395,7 +399,7 @@ bool Position::PlayChess960Castling(Move m) {
   state.sideEffectDone = true;
   uint64_t key = state.key ^ SideToMoveKey ^ EnPassantKey(state.enPassantSquare);
   const Rights rights = move_effects::LoadRights(state);
-  const Rights kept = move_effects::KeptRights(rights, king, kingFrom, rookFrom, castling.ends);
+  const Rights kept = move_effects::KeptRights(*rightsRules, rights, king, kingFrom, rookFrom);
   key ^= move_effects::RightsKey(rights) ^ move_effects::RightsKey(kept);
   std::memcpy(state.castleRights, &kept, sizeof kept);
 

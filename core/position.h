@@ -4,12 +4,14 @@
 // states that lets moves be taken back.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
 #include "core/castling.h"
 #include "core/game_state.h"
+#include "core/move_effects.h"
 #include "core/types.h"
 
 class Position : public Board {
@@ -20,6 +22,10 @@ class Position : public Board {
   // king's move onto its own rook. Set by SetFromFEN for the whole game.
   bool chess960 = false;
   CastlingSquares castling;
+  // How moves end castling rights: the corners' rules, or those of this
+  // Chess960 game (owned by chess960Rules, shared by copies).
+  const move_effects::RightsTables* rightsRules = &move_effects::RightsTable;
+  std::shared_ptr<const move_effects::RightsTables> chess960Rules;
 
   Position();
 
@@ -37,8 +43,9 @@ class Position : public Board {
 
  private:
   void ReadChess960Rights(const std::string& field);
-  bool PlayChess960Castling(Move m);
-  void UnplayChess960Castling(Move m);
+  // Rare: kept out of the common path of Play and Unplay.
+  [[gnu::noinline, gnu::cold]] bool PlayChess960Castling(Move m);
+  [[gnu::noinline, gnu::cold]] void UnplayChess960Castling(Move m);
 };
 
 inline constexpr char StartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -164,7 +164,9 @@ class PieceGenerator {
   // is empty but for those two, and the king is in check on none of its
   // squares; the move is played to be sure that the rook leaving its square
   // uncovers no attack on the king's new square.
-  void Chess960CastlingMoves(Square king) {
+  // Out of line: inlined, it would crowd the common moves out of the
+  // generator's inlining.
+  [[gnu::noinline, gnu::cold]] void Chess960CastlingMoves(Square king) {
     const uint8_t* rights = pos_.state.castleRights;
     constexpr int flags[2] = {Us == White ? WhiteQueenSide : BlackQueenSide,
                               Us == White ? WhiteKingSide : BlackKingSide};

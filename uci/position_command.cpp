@@ -9,12 +9,12 @@
 
 namespace {
 
-void ResetTo(const std::string& fen) {
+void ResetTo(const std::string& fen, bool chess960) {
   // The setters serve the self-test too, which expects a timed search to run
   // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
   ClearTables();
-  currentPosition.SetFromFEN(fen, UCI_Chess960);
+  currentPosition.SetFromFEN(fen, chess960);
 }
 
 }  // namespace
@@ -65,9 +65,10 @@ void PositionCommand(std::istringstream& words) {
 }
 
 void SetStartPosition() {
-  ResetTo(StartFEN);
+  ResetTo(StartFEN, UCI_Chess960);
 }
 
+// The self-test's positions are standard chess whatever the option says.
 void SetPosition(std::string fen) {
-  ResetTo(fen);
+  ResetTo(fen, false);
 }

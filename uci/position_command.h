@@ -15,8 +15,8 @@ void PositionCommand(std::istringstream& words);
 // running search to end first.
 void SetStartPosition();
 
-// Clears the search's memory and loads the given FEN text. Waits for a
-// running search to end first.
+// Clears the search's memory and loads the given FEN text, standard chess.
+// Waits for a running search to end first.
 void SetPosition(std::string fen);
 
 // Whether a word is read as a move at all: it starts with two squares a1..h8
