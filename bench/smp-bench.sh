@@ -57,14 +57,7 @@ if [ "$quick" = 1 ]; then
 fi
 counts=(1 2 4)
 
-engine=${KESTRIX_ENGINE:-}
-if [ -z "$engine" ]; then
-  build_dir=${KESTRIX_BUILD_DIR:-build-bench}
-  scripts/ensure-deps.sh
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" --target kestrix >/dev/null
-  engine="$build_dir/kestrix"
-fi
+source bench/engine-binary.sh
 engine=$(realpath "$engine")
 
 # ---- one engine process at a time ----

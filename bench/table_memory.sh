@@ -15,14 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-engine=${KESTRIX_ENGINE:-}
-if [ -z "$engine" ]; then
-  build_dir=${KESTRIX_BUILD_DIR:-build-bench}
-  scripts/ensure-deps.sh
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" --target kestrix >/dev/null
-  engine="$build_dir/kestrix"
-fi
+source bench/engine-binary.sh
 
 kiwipete="fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 
