@@ -6,8 +6,11 @@
 //
 //   command thread  Start() launches a session: numbers it, clears the stop
 //                   signal, sets BrainThinking.
-//   brain thread    wakes, searches with the session's limits, answers
-//                   "bestmove", marks the session answered.
+//   brain thread    wakes, searches with the session's limits, raises the
+//                   stop signal for the helpers and waits until each has
+//                   finished, answers "bestmove", marks the session answered.
+//   helper threads  (Threads above 1) wake for the same session, search its
+//                   root silently until the signal, mark themselves done.
 //   clock thread    wakes for a timed session, sleeps until its deadline,
 //                   then raises the stop signal (not before the first
 //                   iteration is done, so the answer is a searched move).
