@@ -260,5 +260,5 @@ if [ "$sprt" = 1 ]; then
     --engine-option "Hash=$hash" --opponent-option "Hash=$hash" \
     --tc 8+0.08 --jobs 1 --sprt --elo0 0 --elo1 20 \
     --games "${KESTRIX_SMP_GAMES:-20000}" --seed "${KESTRIX_SMP_SEED:-20261215}" "${prior[@]}" |
-    grep -v -E '^game [0-9]+: .*: (1-0|0-1|1/2-1/2) '
+    grep --line-buffered -v -E '^game [0-9]+: .*: (1-0|0-1|1/2-1/2) '
 fi
