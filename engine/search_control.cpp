@@ -108,11 +108,6 @@ void QuitSearches() {
   });
 }
 
-void WaitForQuit(const std::atomic<bool>& exitRequested) {
-  std::unique_lock<std::mutex> lock(mutex);
-  cond.wait(lock, [&] { return Quitting() || exitRequested.load(std::memory_order_relaxed); });
-}
-
 bool WaitForSearch(SearchSession& session) {
   std::unique_lock<std::mutex> lock(mutex);
   // A session launched before a quit is still answered.

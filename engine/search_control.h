@@ -81,8 +81,6 @@ void WaitForSearchEnd();
 
 // Thread manager.
 void QuitSearches();
-// An idle thread: returns once the engine quits or the thread is asked to end.
-void WaitForQuit(const std::atomic<bool>& exitRequested);
 
 // Brain thread: the next session to search; false once the engine quits
 // with nothing left to answer.
