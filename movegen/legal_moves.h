@@ -34,6 +34,12 @@ class LegalMoveStream {
   void Need(int i) {
     if (i >= placed_) PlaceUpTo(i);
   }
+  // Whether m is one of the position's legal moves, placed or not.
+  bool Holds(Move m) const {
+    for (int i = 0; i < list_.nbMoves; ++i)
+      if (buffer_[i] == m) return true;
+    return false;
+  }
 
  private:
   void PlaceUpTo(int i);

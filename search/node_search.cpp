@@ -1,5 +1,6 @@
 // The recursive search below the root, written once for either table.
 
+#include <algorithm>
 #include <type_traits>
 
 #include "core/key_after_move.h"
@@ -48,6 +49,45 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
   return MoveKind(m) == NormalMove && from != to && position.squares[from] != NoPiece;
 }
 
+// Scores this far from 0 count plies from the root (mates and tablebase
+// results); the shared table keeps them as distances from the entry's own
+// node, so that they hold wherever the position is met again.
+constexpr int32_t RootDistanceScore = TablebaseWin - LineLength;
+
+inline int32_t ScoreToTable(int32_t score, int32_t ply) {
+  if (score >= RootDistanceScore) return score + ply;
+  if (score <= -RootDistanceScore) return score - ply;
+  return score;
+}
+
+inline int32_t ScoreFromTable(int32_t score, int32_t ply) {
+  if (score >= RootDistanceScore) return score - ply;
+  if (score <= -RootDistanceScore) return score + ply;
+  return score;
+}
+
+// A shared entry answers a node only when its bound settles the node's
+// window; the answer is clamped to the window, as the search fails hard.
+inline bool SharedAnswer(const TableEntry& entry, int32_t ply, int32_t alpha, int32_t beta,
+                         int32_t& score) {
+  const int32_t s = ScoreFromTable(entry.score, ply);
+  switch (entry.bound) {
+    case Bound::Exact:
+      score = std::clamp(s, alpha, beta);
+      return true;
+    case Bound::Lower:
+      if (s < beta) return false;
+      score = beta;
+      return true;
+    case Bound::Upper:
+      if (s > alpha) return false;
+      score = alpha;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // What full_search does at a leaf (ply >= selectiveDepth) reached by m,
@@ -58,7 +98,7 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 template <class Table>
 [[gnu::flatten]] int32_t SearchWorker::LeafAfter(Move m, int32_t ply, Move* pv, int32_t material,
                                                  int32_t pawnShape, SideAttacks& frame,
-                                                 bool& frameReady) {
+                                                 bool& frameReady, int32_t alpha, int32_t beta) {
   Position& position = rootPosition;
   ++nbProcessedNodes;
   if (Stopped()) return StopScore;
@@ -66,8 +106,15 @@ template <class Table>
   const Square from = MoveFrom(m), to = MoveTo(m);
   if (useTrans) {
     int32_t score;
-    if (TableOf<Table>().probe(KeyAfterNormalMove(position, from, to), ply, depth_ - ply, score)) {
-      if constexpr (std::is_same_v<Table, SharedTable>) ++sharedTableHits;
+    if constexpr (std::is_same_v<Table, SharedTable>) {
+      TableEntry entry;
+      if (sharedTable.Find(KeyAfterNormalMove(position, from, to), ply, entry) &&
+          entry.depth >= depth_ - ply && SharedAnswer(entry, ply, alpha, beta, score)) {
+        ++sharedTableHits;
+        pv[ply] = NoMove;
+        return score;
+      }
+    } else if (TTable.probe(KeyAfterNormalMove(position, from, to), ply, depth_ - ply, score)) {
       pv[ply] = NoMove;
       return score;
     }
@@ -130,15 +177,28 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
     return tableScore;
   }
 
+  constexpr bool shared = std::is_same_v<Table, SharedTable>;
   Table& table = TableOf<Table>();
+  // Above one thread the entries carry a bound and a best move, tried first.
+  Move tableMove = NoMove;
   if (useTrans) {
     int32_t score;
-    if (table.probe(position.state.key, ply, depth - ply, score)) {
-      if constexpr (std::is_same_v<Table, SharedTable>) ++sharedTableHits;
+    if constexpr (shared) {
+      TableEntry entry;
+      if (table.Find(position.state.key, ply, entry)) {
+        if (entry.depth >= depth - ply && SharedAnswer(entry, ply, alpha, beta, score)) {
+          ++sharedTableHits;
+          pv[ply] = NoMove;
+          return score;
+        }
+        tableMove = Move(entry.move);
+      }
+    } else if (table.probe(position.state.key, ply, depth - ply, score)) {
       pv[ply] = NoMove;
       return score;
     }
   }
+  const int32_t originalAlpha = alpha;
 
   const Color side = position.state.sideToMove;
   if (ply >= selectiveDepth) {
@@ -179,19 +239,25 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
   const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
 
-  for (int i = 0; i < list.nbMoves; ++i) {
+  // The shared table's move, when the position has it, goes before the list.
+  const bool tableFirst = shared && tableMove != NoMove && stream.Holds(tableMove);
+  for (int i = tableFirst ? -1 : 0; i < list.nbMoves; ++i) {
     if (frontier && futility <= alpha) {
       // Alpha only grows, so every later move is passed over too.
       lastScore = futility;
       break;
     }
-    stream.Need(i);
-    const Move m = list.moveTable[i];
+    Move m = tableMove;
+    if (i >= 0) {
+      stream.Need(i);
+      m = list.moveTable[i];
+      if (tableFirst && m == tableMove) continue;
+    }
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;
-      score = NegatedScore(
-          LeafAfter<Table>(m, ply + 1, childLine, material, pawnShape, frame, frameReady));
+      score = NegatedScore(LeafAfter<Table>(m, ply + 1, childLine, material, pawnShape, frame,
+                                            frameReady, NegatedScore(beta), NegatedScore(alpha)));
     } else {
       position.Play(m);
       ++nbCurrSearchProcessedNodes;
@@ -203,7 +269,13 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
     if (score >= beta) {
       // Once stopped, a child's alpha comes back as this node's beta: no
       // cut-off happened, so nothing is filed.
-      if (useTrans && !Stopped()) table.store(&position, ply, depth - ply, score);
+      if (useTrans && !Stopped()) {
+        if constexpr (shared)
+          table.store(&position, ply, depth - ply, ScoreToTable(score, ply), uint16_t(m),
+                      Bound::Lower);
+        else
+          table.store(&position, ply, depth - ply, score);
+      }
       return beta;
     }
     if (score > alpha) {
@@ -213,7 +285,18 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
     }
   }
 
-  if (useTrans && !Stopped()) table.store(&position, ply, depth - ply, lastScore);
+  if (useTrans && !Stopped()) {
+    if constexpr (shared) {
+      if (alpha > originalAlpha)
+        table.store(&position, ply, depth - ply, ScoreToTable(alpha, ply), uint16_t(line[ply]),
+                    Bound::Exact);
+      else
+        table.store(&position, ply, depth - ply, ScoreToTable(originalAlpha, ply), uint16_t(NoMove),
+                    Bound::Upper);
+    } else {
+      table.store(&position, ply, depth - ply, lastScore);
+    }
+  }
   CopyLine(pv, line, ply, depth + 1);
   return alpha;
 }

@@ -102,7 +102,7 @@ class SearchWorker {
   int32_t SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move* pv);
   template <class Table>
   int32_t LeafAfter(Move m, int32_t ply, Move* pv, int32_t material, int32_t pawnShape,
-                    SideAttacks& frame, bool& frameReady);
+                    SideAttacks& frame, bool& frameReady, int32_t alpha, int32_t beta);
   template <class Table>
   void SearchRootMoves(Position& position, int32_t depth, const SearchRun& run);
   bool Stopped() const { return stop_->Raised(); }

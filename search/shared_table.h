@@ -5,8 +5,11 @@
 // atomic words written and read with relaxed order, the key word holding the
 // key XOR the data, so an entry torn by two writers fails the key check
 // instead of mixing two results. Scores are oriented to even plies, as in
-// TranspositionTable, so one search can use either table. Hits are not
-// counted here: a shared counter would be written by every thread.
+// TranspositionTable, so one search can use either table. Unlike that table,
+// the search files here what the score bounds and the move that earned it:
+// threads searching other windows and depths must not take each other's
+// fail-hard scores as exact. Hits are not counted here: a shared counter
+// would be written by every thread.
 
 #include <algorithm>
 #include <atomic>
@@ -158,10 +161,10 @@ inline void SharedTable::store(const Position* position, int32_t ply, int32_t de
   Write(position->state.key, Pack(depth, Oriented(score, ply), move, bound, generation));
 }
 
-// The key's own entry is replaced only by a deeper result, as in
-// TranspositionTable, which keeps the entry's move when it brings none; a
-// shallower one still marks the entry as of this search. Otherwise an empty
-// entry is taken, else the one of least depth less eight per search of age.
+// The key's own entry is replaced by a result at least as deep, which keeps
+// the entry's move when it brings none; a shallower one still marks the
+// entry as of this search. Otherwise an empty entry is taken, else the one of
+// least depth less eight per search of age.
 inline void SharedTable::Write(uint64_t key, uint64_t data) {
   Bucket& bucket = BucketOf(key);
   const uint8_t generation = GenerationOf(data);
@@ -174,7 +177,7 @@ inline void SharedTable::Write(uint64_t key, uint64_t data) {
       break;
     }
     if ((e.check.load(Relaxed) ^ old) == key) {
-      if (DepthOf(old) < DepthOf(data)) {
+      if (DepthOf(old) <= DepthOf(data)) {
         if (uint16_t(data >> MoveShift) == uint16_t(NoMove)) data = WithMoveOf(old, data);
         victim = &e;
       } else if (GenerationOf(old) != generation) {

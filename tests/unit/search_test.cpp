@@ -18,6 +18,7 @@
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
 #include "search/search_worker.h"
+#include "search/shared_table.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -265,6 +266,93 @@ TEST_F(SearchTest, ScoreTexts) {
       {29999, "mate 1"}, {29997, "mate 3"},   {-29998, "mate -2"},   {-15001, "mate -14999"},
   };
   for (const auto& [score, text] : rows) EXPECT_EQ(ScoreText(score), text) << score;
+}
+
+// The node search on the table the threads share: what its entries may
+// answer, the distances of its mate scores and the move it tries first.
+class SharedSearchTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    sharedTable.clear();
+  }
+  void TearDown() override {
+    sharedTable.clear();
+    SearchTest::TearDown();
+  }
+
+  // One node of the given remaining depth at ply, searched on the shared table.
+  int32_t SearchAt(int32_t alpha, int32_t beta, int32_t ply, int32_t remaining) {
+    w.selectiveDepth = ply + remaining;
+    w.nbProcessedNodes = w.nbCurrSearchProcessedNodes = 0;
+    line[ply] = NoMove;
+    return w.full_search<SharedTable>(currentPosition, alpha, beta, ply, ply + remaining, line,
+                                      stop);
+  }
+
+  Move line[LineLength];
+};
+
+// Threads that search other windows file scores that are only bounds; a node
+// takes one only when it settles the node's own window.
+TEST_F(SharedSearchTest, AnEntryAnswersOnlyTheWindowsItsBoundSettles) {
+  struct Row {
+    Bound bound;
+    int32_t score, depth;
+    bool answered;
+    int32_t result;
+  } rows[] = {
+      {Bound::Exact, 50, 3, true, 50},     {Bound::Exact, 150, 3, true, 100},
+      {Bound::Exact, -150, 9, true, -100}, {Bound::Exact, 50, 2, false, 0},
+      {Bound::Lower, 150, 3, true, 100},   {Bound::Lower, 50, 3, false, 0},
+      {Bound::Upper, -150, 3, true, -100}, {Bound::Upper, -50, 3, false, 0},
+      {Bound::None, 50, 3, false, 0},
+  };
+  SetPosition(StartFEN);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(int(row.bound)) + " " + std::to_string(row.score));
+    sharedTable.clear();
+    sharedTable.store(&currentPosition, 0, row.depth, row.score, uint16_t(NoMove), row.bound);
+    const int32_t result = SearchAt(-100, 100, 0, 3);
+    EXPECT_EQ(w.nbProcessedNodes == 1, row.answered);
+    if (row.answered) {
+      EXPECT_EQ(result, row.result);
+      EXPECT_EQ(line[0], NoMove);
+    }
+  }
+}
+
+// A mate found at one ply is as many moves away when the position comes
+// again at another.
+TEST_F(SharedSearchTest, MateDistancesHoldAtAnyPly) {
+  SetPosition("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  EXPECT_EQ(SearchAt(-WindowLimit, WindowLimit, 2, 2), MateScore - 3);
+  EXPECT_GT(w.nbProcessedNodes, 1u);
+  EXPECT_EQ(SearchAt(-WindowLimit, WindowLimit, 0, 2), MateScore - 1);
+  EXPECT_EQ(w.nbProcessedNodes, 1u);  // from the table
+
+  // The losing side's entry, at odd plies: its only move allows the mate.
+  SetPosition("k7/8/1K6/8/8/8/8/7R b - - 0 1");
+  sharedTable.clear();
+  EXPECT_EQ(SearchAt(-WindowLimit, WindowLimit, 1, 3), 3 - MateScore);
+  EXPECT_EQ(SearchAt(-WindowLimit, WindowLimit, 3, 3), 5 - MateScore);
+  EXPECT_EQ(w.nbProcessedNodes, 1u);
+}
+
+// The entry's move is searched first when the position has it, and only once;
+// a move the position lacks (another position's, under a colliding key) is
+// never played.
+TEST_F(SharedSearchTest, TheEntrysMoveIsPlayedOnlyWhenLegalAndOnlyOnce) {
+  SetPosition(StartFEN);
+  const int32_t plain = SearchAt(-WindowLimit, WindowLimit, 0, 1);
+  const Move rows[] = {MakeMove(G1, F3), MakeMove(A1, A8), MakeMove(E1, G1, Castling)};
+  for (Move m : rows) {
+    SCOPED_TRACE(m);
+    sharedTable.clear();
+    sharedTable.store(&currentPosition, 0, 0, 0, uint16_t(m), Bound::None);
+    EXPECT_EQ(SearchAt(-WindowLimit, WindowLimit, 0, 1), plain);
+    EXPECT_EQ(w.nbCurrSearchProcessedNodes, 20u);
+  }
 }
 
 }  // namespace

@@ -75,11 +75,11 @@ TEST_F(SharedTableTest, EmptyTableHasNoHitEvenForKeyZero) {
   EXPECT_EQ(score, 5);
 }
 
-TEST_F(SharedTableTest, OnlyADeeperResultReplacesTheKeysEntry) {
+TEST_F(SharedTableTest, AResultAtLeastAsDeepReplacesTheKeysEntry) {
   struct Row {
     int32_t first, second;
     bool replaced;
-  } rows[] = {{3, 3, false}, {3, 4, true}, {4, 3, false}, {0, 1, true}, {-2, -1, true}};
+  } rows[] = {{3, 3, true}, {3, 4, true}, {4, 3, false}, {0, 1, true}, {-2, -1, true}};
   for (const Row& row : rows) {
     SharedTable t;
     Store(t, 77, 0, row.first, 11);
