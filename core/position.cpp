@@ -153,9 +153,11 @@ void Position::SetFromFEN(const std::string& fen, bool chess960Game) {
 // for white). A wing named twice keeps the later letter.
 void Position::ReadChess960Rights(const std::string& field) {
   Square kingOf[2] = {NoSquare, NoSquare};
+  Bitboard backRank[2];
   for (Color color : {White, Black}) {
-    const Bitboard backRank = Bitboard(0xFF) << (color == White ? 0 : 56);
-    if (Bitboard kings = bitboards[MakePiece(color, King)] & backRank) kingOf[color] = Lsb(kings);
+    backRank[color] = Bitboard(0xFF) << (color == White ? 0 : 56);
+    if (Bitboard kings = bitboards[MakePiece(color, King)] & backRank[color])
+      kingOf[color] = Lsb(kings);
   }
   for (char letter : field) {
     const bool white = letter >= 'A' && letter <= 'Z';
@@ -164,8 +166,7 @@ void Position::ReadChess960Rights(const std::string& field) {
     const char name = white ? letter : char(letter - 'a' + 'A');
     const Square king = kingOf[color];
     if (king == NoSquare) continue;
-    const Bitboard rooks =
-        bitboards[MakePiece(color, Rook)] & (Bitboard(0xFF) << (color == White ? 0 : 56));
+    const Bitboard rooks = bitboards[MakePiece(color, Rook)] & backRank[color];
     const Bitboard above = rooks & ~((Bitboard(2) << king) - 1),
                    below = rooks & ((Bitboard(1) << king) - 1);
     Square rook = NoSquare;

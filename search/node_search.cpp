@@ -66,10 +66,12 @@ inline int32_t ScoreFromTable(int32_t score, int32_t ply) {
   return score;
 }
 
-// A shared entry answers a node only when its bound settles the node's
-// window; the answer is clamped to the window, as the search fails hard.
-inline bool SharedAnswer(const TableEntry& entry, int32_t ply, int32_t alpha, int32_t beta,
-                         int32_t& score) {
+// A shared entry answers a node only when it is as deep as the node's
+// remaining depth and its bound settles the node's window; the answer is
+// clamped to the window, as the search fails hard.
+inline bool SharedAnswer(const TableEntry& entry, int32_t ply, int32_t remaining, int32_t alpha,
+                         int32_t beta, int32_t& score) {
+  if (entry.depth < remaining) return false;
   const int32_t s = ScoreFromTable(entry.score, ply);
   switch (entry.bound) {
     case Bound::Exact:
@@ -109,7 +111,7 @@ template <class Table>
     if constexpr (std::is_same_v<Table, SharedTable>) {
       TableEntry entry;
       if (sharedTable.Find(KeyAfterNormalMove(position, from, to), ply, entry) &&
-          entry.depth >= depth_ - ply && SharedAnswer(entry, ply, alpha, beta, score)) {
+          SharedAnswer(entry, ply, depth_ - ply, alpha, beta, score)) {
         ++sharedTableHits;
         pv[ply] = NoMove;
         return score;
@@ -186,7 +188,7 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
     if constexpr (shared) {
       TableEntry entry;
       if (table.Find(position.state.key, ply, entry)) {
-        if (entry.depth >= depth - ply && SharedAnswer(entry, ply, alpha, beta, score)) {
+        if (SharedAnswer(entry, ply, depth - ply, alpha, beta, score)) {
           ++sharedTableHits;
           pv[ply] = NoMove;
           return score;
