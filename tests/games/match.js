@@ -389,6 +389,13 @@ async function main(argv = process.argv) {
     console.log(line);
   });
   const played = stats[0].games;
+  const estimate = sprt.eloEstimate(stats[0]);
+  if (estimate) {
+    console.log(`elo of ${kestrix.name}: ${estimate.elo.toFixed(1)} ` +
+      `(95%: ${estimate.low.toFixed(1)} to ${estimate.high.toFixed(1)}) over ${played} games`);
+  } else if (played) {
+    console.log(`elo of ${kestrix.name}: none, one side scored every point of ${played} games`);
+  }
   console.log(`games: ${played} played, ${failed} failed`);
   if (opts.sprt) {
     const { elo0, elo1 } = opts.sprt;
