@@ -140,8 +140,8 @@ function readSuite(file) {
       fen: board.fen(),
       bm: convert('bm'),
       am: convert('am'),
-      given: [moves('bm').join(' '), moves('am').length ? `am ${moves('am').join(' ')}` : '']
-        .filter(Boolean).join(', '),
+      given: [moves('bm').join(' '), moves('am').length ? `am ${moves('am').join(' ')}` : '',
+        ops.c0 ? `points ${unquote(ops.c0)}` : ''].filter(Boolean).join(', '),
       points,
     });
   });
