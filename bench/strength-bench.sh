@@ -172,7 +172,8 @@ if ! skipped wac b; then
   suite "$engine" "engine$suffix" wac-engine.log "$wac_ms" wac "${options[@]}" --threads 1
   goal="-"
   if [[ $figure =~ ^solved\ ([0-9]+)\ of\ ([0-9]+) ]]; then
-    goal="250 of 300: $(((BASH_REMATCH[1] * 300 >= 250 * BASH_REMATCH[2])) && echo met || echo not met)"
+    met=$(((BASH_REMATCH[1] * 300 >= 250 * BASH_REMATCH[2])) && echo met || echo not met)
+    goal="250 of 300: $met"
   fi
   row "b. WAC, engine, ${wac_ms} ms" "$figure" "$goal" "${limit:-all} positions"
   for strength in 0 1; do
@@ -193,7 +194,8 @@ if ! skipped sts c; then
   suite "$engine" "engine$suffix" sts-engine.log "$sts_ms" sts "${options[@]}" --threads 1
   goal="-"
   if [[ $figure =~ ^points\ ([0-9]+)\ of\ ([0-9]+) ]]; then
-    goal="50%: $(((BASH_REMATCH[1] * 2 >= BASH_REMATCH[2])) && echo met || echo not met)"
+    met=$(((BASH_REMATCH[1] * 2 >= BASH_REMATCH[2])) && echo met || echo not met)
+    goal="50%: $met"
   fi
   row "c. STS, engine, ${sts_ms} ms" "$figure" "$goal" "${limit:-all} positions"
   suite "$stockfish" "stockfish full strength" sts-stockfish.log "$sts_ms" sts --threads 1
@@ -222,8 +224,8 @@ if ! skipped first e; then
     --games "$first_games" --jobs "$jobs"
   record first.log
   wins=$(grep -oE '^\+[0-9]+' <<<"$wdl" | tr -d + || echo 0)
-  row "e. first legal move, $short_tc" "$wdl" \
-    "$first_games wins of $first_games: $([ "$wins" = "$first_games" ] && echo met || echo not met)" \
+  met=$([ "$wins" = "$first_games" ] && echo met || echo not met)
+  row "e. first legal move, $short_tc" "$wdl" "$first_games wins of $first_games: $met" \
     "$played games, $failed failed, $forfeits lost on time"
 fi
 

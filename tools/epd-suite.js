@@ -64,7 +64,9 @@ function parseArgs(argv) {
     else if (arg.startsWith('--')) throw new Error(`unknown argument ${arg}`);
     else opts.suites.push(SHORT_NAMES[arg] ? path.join(external, SHORT_NAMES[arg]) : arg);
   }
-  if (!opts.suites.length) opts.suites = Object.values(SHORT_NAMES).map((f) => path.join(external, f));
+  if (!opts.suites.length) {
+    opts.suites = Object.values(SHORT_NAMES).map((f) => path.join(external, f));
+  }
   return opts;
 }
 
@@ -158,7 +160,8 @@ function legalMove(fen, text) {
   const from = text.slice(0, 2);
   const to = text.slice(2, 4);
   const target = board.get(to);
-  if (board.get(from)?.type === 'k' && target && target.type === 'r' && target.color === board.turn()) {
+  const king = board.get(from);
+  if (king && king.type === 'k' && target && target.type === 'r' && target.color === board.turn()) {
     const flag = to[0] > from[0] ? 'k' : 'q';
     return legal.find((m) => m.from === from && m.flags.includes(flag)) || null;
   }
@@ -186,7 +189,9 @@ async function worker(opts, queue, results, name) {
         'bestmove');
       const text = answer[answer.length - 1].split(/\s+/)[1] || '';
       const move = legalMove(p.fen, text);
-      if (!move) throw new GameFailure(`${name}: ${p.id}: no legal move in "${answer[answer.length - 1]}"`);
+      if (!move) {
+        throw new GameFailure(`${name}: ${p.id}: no legal move in "${answer[answer.length - 1]}"`);
+      }
       results[index] = { long: move.from + move.to + (move.promotion || ''), san: move.san };
     }
     await engine.quit();
