@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "core/random.h"
 #include "engine/engine_state.h"
+#include "engine/modern_brain.h"
 #include "engine/search_control.h"
 #include "search/search_worker.h"
 #include "search/tablebase.h"
@@ -106,11 +107,17 @@ void WriteCutOffHistogram(const int32_t (&cutOffStatTable)[20], int32_t iteratio
 
 }  // namespace
 
-void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helpers) {
+void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helpers,
+                    ModernWorker& modern, const std::vector<ModernWorker*>& modernHelpers) {
   SearchSession session;
   // Weakened play varies from game to game.
   std::mt19937_64 random(ProcessSeed());
   while (WaitForSearch(session)) {
+    if (session.modern) {
+      RunModernSession(modern, modernHelpers, session);
+      MarkSearchAnswered(session.number);
+      continue;
+    }
     main.NewSearch(*session.root, session.rootMoves);
     const bool shared = session.helpers > 0;
     const SearchRun run{&SearchStopSignal(),
@@ -170,9 +177,15 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
   }
 }
 
-void RunHelperThread(SearchWorker& worker, int32_t index, const std::atomic<bool>& exitRequested) {
+void RunHelperThread(SearchWorker& worker, ModernWorker& modern, int32_t index,
+                     const std::atomic<bool>& exitRequested) {
   SearchSession session;
   while (WaitForHelperSearch(index, session.number, exitRequested, session)) {
+    if (session.modern) {
+      RunModernHelper(modern, index, session);
+      MarkHelperDone();
+      continue;
+    }
     worker.NewSearch(*session.root, session.rootMoves);
     // Silent, on the shared table; every other helper starts one ply deeper,
     // so that the threads do not all finish the same depth at once.

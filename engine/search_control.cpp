@@ -17,6 +17,7 @@ namespace {
 std::mutex mutex;
 std::condition_variable cond;
 StopSignal stop;
+std::atomic<int64_t> deadlineMicroseconds{INT64_MAX};
 
 // Guarded by mutex.
 SearchSession current;
@@ -35,6 +36,17 @@ bool InProgress() {
 
 bool IsTimed(int32_t mode) {
   return mode == ModeMoveTime || mode == ModeClock;
+}
+
+int64_t MicrosecondsOf(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+// Under mutex.
+void PublishDeadline() {
+  const bool timed = IsTimed(current.mode) && !current.pondering;
+  deadlineMicroseconds.store(timed ? MicrosecondsOf(current.deadline) : INT64_MAX,
+                             std::memory_order_relaxed);
 }
 
 template <typename Change>
@@ -64,6 +76,7 @@ void LaunchSearch(SearchSession session) {
     session.number = ++launched;
     current = session;
     helpersRunning = session.helpers;
+    PublishDeadline();
     stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
@@ -74,9 +87,12 @@ void PonderHit() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!InProgress() || !current.pondering) return;
     current.pondering = false;
-    current.deadline = DeadlineFrom(std::chrono::steady_clock::now(), current.thinkDelay);
+    const auto now = std::chrono::steady_clock::now();
+    current.deadline = DeadlineFrom(now, current.thinkDelay);
+    current.softDeadline = DeadlineFrom(now, current.softDelay);
+    PublishDeadline();
     // Written before the workers can act on it, so it precedes "bestmove".
-    if (current.mode == ModeClock)
+    if (current.mode == ModeClock && !current.modern)
       WriteLine("Think delay updated : " + std::to_string(current.thinkDelay));
   }
   cond.notify_all();
@@ -124,6 +140,15 @@ void MarkFirstIterationDone(uint64_t number) {
 bool TimeLeft() {
   std::lock_guard<std::mutex> lock(mutex);
   return current.pondering || std::chrono::steady_clock::now() < current.deadline;
+}
+
+bool SoftTimeLeft() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return current.pondering || std::chrono::steady_clock::now() < current.softDeadline;
+}
+
+const std::atomic<int64_t>& DeadlineMicroseconds() {
+  return deadlineMicroseconds;
 }
 
 void WaitWhilePondering() {

@@ -54,6 +54,11 @@ struct SearchSession {
   list_t rootMoves{};
   int32_t helpers = 0;      // helper workers that search beside the main one
   RootTablebase tablebase;  // the tables' ranking of the root moves
+  // Search Modern: its own search, which also ends on its own at a node
+  // limit or at the deadline, and starts no iteration past the soft one.
+  bool modern = false;
+  std::chrono::steady_clock::time_point softDeadline;  // ModeMoveTime and ModeClock
+  uint64_t softDelay = 0;                              // what it was counted with
 };
 
 // The one signal that ends the running search.
@@ -88,6 +93,11 @@ bool WaitForSearch(SearchSession& session);
 void MarkFirstIterationDone(uint64_t number);
 // Whether a timed search may start another iteration: pondering, or time left.
 bool TimeLeft();
+// The same against the session's soft deadline (Search Modern).
+bool SoftTimeLeft();
+// The running timed search's deadline in steady microseconds (core/clock.h),
+// far in the future while it ponders or is not timed.
+const std::atomic<int64_t>& DeadlineMicroseconds();
 // Returns once the search no longer ponders or is stopped.
 void WaitWhilePondering();
 // Returns once the search is stopped: analysis never answers by itself.

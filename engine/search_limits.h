@@ -20,6 +20,7 @@ struct SearchLimits {
   uint64_t nodeMaxNumber = 0;  // ModeNodes: no iteration starts at or past this many nodes
   uint64_t thinkDelay = 0;     // ModeMoveTime: the think time in milliseconds
   int32_t wtime = 0, btime = 0, winc = 0, binc = 0;  // ModeClock
+  int32_t movestogo = 0;  // moves to the next time control; 0: none given
   // Above 0: the search also ends at the first iteration that finds a mate
   // in this many moves or fewer.
   int32_t mate = 0;

@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "core/position.h"
 #include "engine/engine_state.h"
+#include "engine/modern_time.h"
 #include "engine/search_control.h"
 #include "engine/threads.h"
 #include "movegen/legal_moves.h"
@@ -82,7 +83,12 @@ void Start(const SearchLimits& limits) {
   watch.Start();
   SearchSession session;
   list_t& moves = session.rootMoves;
-  GetLegalMoves(currentPosition, moves);
+  // The modern search plays on past fifty moves and scores the draw itself.
+  session.modern = searchModern && !UCI_LimitStrength;
+  if (session.modern)
+    GetLegalMovesAnyClock(currentPosition, moves);
+  else
+    GetLegalMoves(currentPosition, moves);
   if (!limits.searchMoves.empty()) KeepOnly(moves, limits.searchMoves);
   session.tablebase = PrepareTablebaseSearch(currentPosition, moves, !UCI_LimitStrength);
   for (int i = 0; i < moves.nbMoves; ++i) moves.scoreTable[i] = 0;
@@ -90,7 +96,18 @@ void Start(const SearchLimits& limits) {
   if (debug) WriteRootMoves(moves);
 
   uint64_t thinkDelay = limits.thinkDelay;
-  if (limits.brainMode == ModeClock) {
+  uint64_t softDelay = thinkDelay;
+  if (limits.brainMode == ModeClock && session.modern) {
+    const bool white = currentPosition.state.sideToMove == White;
+    const ModernTime t =
+        AllocateModernTime(white ? limits.wtime : limits.btime, white ? limits.winc : limits.binc,
+                           limits.movestogo, moveOverhead);
+    thinkDelay = t.hard;
+    softDelay = t.soft;
+    if (debug)
+      WriteLine("info string time soft " + std::to_string(t.soft) + " hard " +
+                std::to_string(t.hard));
+  } else if (limits.brainMode == ModeClock) {
     const bool white = currentPosition.state.sideToMove == White;
     thinkDelay =
         AllocateThinkTime(white ? limits.wtime : limits.btime, white ? limits.btime : limits.wtime,
@@ -106,9 +123,11 @@ void Start(const SearchLimits& limits) {
   session.mate = limits.mate;
   session.startMicroseconds = watch.StartMicroseconds();
   session.thinkDelay = thinkDelay;
-  session.deadline = DeadlineFrom(
-      std::chrono::steady_clock::time_point(std::chrono::microseconds(session.startMicroseconds)),
-      thinkDelay);
+  const std::chrono::steady_clock::time_point start{
+      std::chrono::microseconds(session.startMicroseconds)};
+  session.deadline = DeadlineFrom(start, thinkDelay);
+  session.softDelay = softDelay;
+  session.softDeadline = DeadlineFrom(start, softDelay);
   session.ponder = isPonderEnabled;
   session.pondering = limits.pondering;
   session.analyseMode = UCI_AnalyseMode;
@@ -120,10 +139,12 @@ void Start(const SearchLimits& limits) {
   session.root = std::make_shared<const Position>(currentPosition);
   // A weakened search must not grow stronger with threads.
   if (!session.strength.active) session.helpers = int32_t(Threads.HelperWorkers().size());
-  if (session.helpers > 0) sharedTable.NewSearch();
+  if (session.helpers > 0 || session.modern) sharedTable.NewSearch();
   // The main worker counts every worker's nodes from its first line on,
   // before a helper has woken to start its own count.
   for (SearchWorker* helper : Threads.HelperWorkers())
+    helper->nodesSeen.store(0, std::memory_order_relaxed);
+  for (ModernWorker* helper : Threads.ModernHelpers())
     helper->nodesSeen.store(0, std::memory_order_relaxed);
   LaunchSearch(session);
 }

@@ -19,7 +19,10 @@ void start_routine(Thread* thread) {
 
 Thread::Thread(Entry loop, int32_t index)
     : index(index), entry(loop), auxiliary(loop != &Thread::BrainMainThreadLoop) {
-  if (loop != &Thread::ClockThreadLoop) worker = std::make_unique<SearchWorker>();
+  if (loop != &Thread::ClockThreadLoop) {
+    worker = std::make_unique<SearchWorker>();
+    modern = std::make_unique<ModernWorker>();
+  }
   try {
     handle = std::thread(start_routine, this);
   } catch (const std::system_error&) {
@@ -29,7 +32,7 @@ Thread::Thread(Entry loop, int32_t index)
 }
 
 void Thread::BrainMainThreadLoop() {
-  RunBrainThread(*worker, Threads.HelperWorkers());
+  RunBrainThread(*worker, Threads.HelperWorkers(), *modern, Threads.ModernHelpers());
 }
 
 void Thread::ClockThreadLoop() {
@@ -37,7 +40,7 @@ void Thread::ClockThreadLoop() {
 }
 
 void Thread::idle_loop() {
-  RunHelperThread(*worker, index, exitRequested);
+  RunHelperThread(*worker, *modern, index, exitRequested);
 }
 
 ThreadsManager::~ThreadsManager() {
@@ -62,10 +65,12 @@ void ThreadsManager::set_size(size_t n) {
   while (threads.size() < n) {
     threads.push_back(new Thread(&Thread::idle_loop, int32_t(threads.size())));
     helperWorkers.push_back(threads.back()->worker.get());
+    modernHelpers.push_back(threads.back()->modern.get());
   }
   while (threads.size() > n) {
     Thread* last = threads.back();
     helperWorkers.pop_back();
+    modernHelpers.pop_back();
     threads.pop_back();
     // A helper leaves alone; the engine searches on without it.
     last->exitRequested.store(true, std::memory_order_relaxed);
@@ -73,6 +78,10 @@ void ThreadsManager::set_size(size_t n) {
     if (last->handle.joinable()) last->handle.join();
     delete last;
   }
+}
+
+void ThreadsManager::ClearModernWorkers() {
+  for (Thread* t : threads) t->modern->Clear();
 }
 
 void ThreadsManager::delete_thread(Thread* t) {
@@ -88,6 +97,7 @@ void ThreadsManager::Teardown() {
     if (t) delete_thread(t);
   threads.clear();
   helperWorkers.clear();
+  modernHelpers.clear();
   if (clockThread) delete_thread(clockThread);
   clockThread = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "search/modern_search.h"
 #include "search/search_worker.h"
 
 class Thread {
@@ -35,6 +36,7 @@ class Thread {
   bool auxiliary;
   std::atomic<bool> exitRequested{false};
   std::unique_ptr<SearchWorker> worker;  // none for the clock thread
+  std::unique_ptr<ModernWorker> modern;  // the same thread's worker for Search Modern
   std::thread handle;                    // last: it starts once the rest is set
 };
 
@@ -59,6 +61,9 @@ class ThreadsManager {
   SearchWorker& MainWorker();
   // The helpers' workers, in thread order.
   const std::vector<SearchWorker*>& HelperWorkers() const { return helperWorkers; }
+  const std::vector<ModernWorker*>& ModernHelpers() const { return modernHelpers; }
+  // Forgets what the modern workers learnt (a new game). Only while no search runs.
+  void ClearModernWorkers();
 
   std::vector<Thread*> threads;
   Thread* clockThread = nullptr;
@@ -66,6 +71,7 @@ class ThreadsManager {
  private:
   void delete_thread(Thread* t);
   std::vector<SearchWorker*> helperWorkers;
+  std::vector<ModernWorker*> modernHelpers;
 };
 
 extern ThreadsManager Threads;

@@ -105,3 +105,10 @@ int GenerateLegalMoves(Position& position, Move* moves) {
   RankOutput none;
   return GenerateForSideToMove<false>(position, moves, none);
 }
+
+int GenerateLegalMovesAtAnyClock(Position& position, Move* moves) {
+  RankOutput none;
+  if (position.state.sideToMove == White) return GenerateLegal<White, false>(position, moves, none);
+  if (position.state.sideToMove == Black) return GenerateLegal<Black, false>(position, moves, none);
+  return 0;
+}

@@ -16,6 +16,10 @@ void GetLegalMoves(Position& position, list_t& list);
 // all perft needs. moves must have room for LegalMoveStream::BufferSize.
 int GenerateLegalMoves(Position& position, Move* moves);
 
+// The same unordered moves at any half-move clock: for a search that plays
+// on past fifty moves and scores the draw itself.
+int GenerateLegalMovesAtAnyClock(Position& position, Move* moves);
+
 // The same list as if the half-move clock were 0: past 49 the list is empty
 // for the search, but the game goes on and its moves are still moves.
 void GetLegalMovesAnyClock(const Position& position, list_t& list);

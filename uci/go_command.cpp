@@ -83,7 +83,7 @@ void GoCommand(std::istringstream& words) {
       limits.binc = ReadInteger(words);
       clockGiven = true;
     } else if (word == "movestogo") {
-      ReadInteger(words);
+      limits.movestogo = ReadInteger(words);
       clockGiven = true;
     } else if (word == "depth") {
       // Every limit lets at least one iteration run, so that a position

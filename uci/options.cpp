@@ -22,7 +22,7 @@ int32_t hashMegabytes = 16;
 
 // Check, spin and string options are listed by "uci" and given their
 // default at start-up; an alias is a further name that setoption accepts.
-enum class Kind { Check, Spin, String, Alias };
+enum class Kind { Check, Spin, String, Combo, Alias };
 
 // One row per option name: everything about an option is written here once.
 struct OptionRow {
@@ -30,8 +30,9 @@ struct OptionRow {
   Kind kind;
   int32_t min, max;  // spin options only
   int32_t initial;   // the default: a number, or 0/1 for a check
-  const char* text;  // the default of a string option
+  const char* text;  // the default of a string or combo option
   void (*apply)(const std::string& value, const OptionRow& row);
+  const char* vars = nullptr;  // a combo's values, separated by blanks
 };
 
 bool IsTrue(const std::string& value) {
@@ -112,6 +113,14 @@ void SetRule50(const std::string& value, const OptionRow&) {
   tablebaseOptions.rule50 = IsTrue(value);
 }
 
+// The tables and what the workers learnt belong to one search or the other.
+void SetSearch(const std::string& value, const OptionRow&) {
+  if (value != "Classic" && value != "Modern") return;
+  searchModern = value == "Modern";
+  ClearTables();
+  Threads.ClearModernWorkers();
+}
+
 void Ignore(const std::string&, const OptionRow&) {}
 
 constexpr int32_t Off = 0;
@@ -148,6 +157,7 @@ constexpr OptionRow OptionTable[] = {
     {"SyzygyProbeDepth",  Kind::Spin,  1, 100,  1, nullptr,                        SetProbeDepth},
     {"Syzygy50MoveRule",  Kind::Check, 0, 0,    On, nullptr,                       SetRule50},
     {"SyzygyProbeLimit",  Kind::Spin,  0, 7,    7, nullptr,                        SetProbeLimit},
+    {"Search",            Kind::Combo, 0, 0,    0, "Classic",                      SetSearch, "Classic Modern"},
     // The name the rule had before it was advertised; it still switches it.
     {"Smart Timer",       Kind::Alias, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     // Accepted for old GUI configurations; nothing is behind it.
@@ -162,7 +172,7 @@ const OptionRow* FindOption(const std::string& name) {
 }
 
 std::string DefaultText(const OptionRow& row) {
-  if (row.kind == Kind::String) return row.text;
+  if (row.kind == Kind::String || row.kind == Kind::Combo) return row.text;
   if (row.kind == Kind::Check) return row.initial ? "true" : "false";
   return std::to_string(row.initial);
 }
@@ -185,6 +195,16 @@ void WriteOptionLines(std::string& text) {
       text += " type check";
     } else if (row.kind == Kind::String) {
       text += " type string";
+    } else if (row.kind == Kind::Combo) {
+      text += " type combo default " + DefaultText(row);
+      for (const char* v = row.vars; *v;) {
+        const char* end = v;
+        while (*end && *end != ' ') ++end;
+        text += " var " + std::string(v, end);
+        v = *end ? end + 1 : end;
+      }
+      text += '\n';
+      continue;
     } else {
       text += " type spin min " + std::to_string(row.min) + " max " + std::to_string(row.max);
     }

@@ -13,7 +13,8 @@ void ResetTo(const std::string& fen, bool chess960) {
   // The setters serve the self-test too, which expects a timed search to run
   // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
-  ClearTables();
+  // The modern search keeps its table from move to move of a game.
+  if (!searchModern) ClearTables();
   currentPosition.SetFromFEN(fen, chess960);
 }
 

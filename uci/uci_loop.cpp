@@ -7,6 +7,8 @@
 #include "core/output.h"
 #include "engine/engine_state.h"
 #include "engine/search_control.h"
+#include "engine/threads.h"
+#include "search/search_worker.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -56,6 +58,10 @@ void uci_loop(std::istream& input, std::span<const MenuCommand> menus) {
     } else if (command == "ucinewgame") {
       StopSearchAndWait();
       SetStartPosition();
+      if (searchModern) {
+        ClearTables();
+        Threads.ClearModernWorkers();
+      }
     } else if (command == "isready") {
       WriteLine("readyok");
     } else if (command == "position") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "option_listing.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(Diag, BenchMenuOnlyAndDebugOffAfterwards) {
   engine.Send("3");
   engine.Send("uci");
   std::vector<std::string> lines = engine.ReadUntil("uciok");
-  ASSERT_EQ(lines.size(), kBenchMenu.size() + 2 + 29 + 1);
+  ASSERT_EQ(lines.size(), kBenchMenu.size() + 2 + PinnedOptionLines().size() + 1);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), kBenchMenu);
   // Nothing but the prompt before the "uci" reply, and no debug lines in it.
   EXPECT_EQ(lines[6], "Bench:id name Kestrix 0.2.7");

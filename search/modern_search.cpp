@@ -1,0 +1,478 @@
+#include "search/modern_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/output.h"
+#include "eval/evaluate.h"
+#include "search/draw_rules.h"
+#include "search/exchange.h"
+#include "search/modern_params.h"
+#include "search/search.h"
+#include "search/search_worker.h"
+#include "search/shared_table.h"
+#include "search/tablebase.h"
+#include "search/wdl.h"
+
+namespace {
+
+constexpr int32_t Infinite = MateScore + 1;
+constexpr int32_t MatedAtRoot = -MateScore;
+
+// Mates and tablebase results count plies from the root; the table keeps
+// them as distances from the entry's node.
+constexpr int32_t RootDistanceScore = TablebaseWin - ModernMaxPly;
+
+int32_t ScoreToTable(int32_t score, int32_t ply) {
+  if (score >= RootDistanceScore) return score + ply;
+  if (score <= -RootDistanceScore) return score - ply;
+  return score;
+}
+
+int32_t ScoreFromTable(int32_t score, int32_t ply) {
+  if (score >= RootDistanceScore) return score - ply;
+  if (score <= -RootDistanceScore) return score + ply;
+  return score;
+}
+
+// The table orients scores by ply parity for the classic search; the modern
+// one files them from the side to move and passes ply 0.
+constexpr int32_t TablePly = 0;
+
+struct Reductions {
+  int8_t table[64][64];
+  Reductions() {
+    for (int d = 0; d < 64; ++d)
+      for (int m = 0; m < 64; ++m) {
+        const double r = d == 0 || m == 0
+                             ? 0.0
+                             : Param<ReductionBase> / 100.0 +
+                                   std::log(d) * std::log(m) / (Param<ReductionDivisor> / 100.0);
+        table[d][m] = int8_t(std::clamp(int(r), 0, 63));
+      }
+  }
+};
+const Reductions reductions;
+
+bool InCheck(const Position& position) {
+  const Color side = position.state.sideToMove;
+  const Square king = KingSquare(position, side);
+  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
+}
+
+// Pieces other than pawns and the king: a side without them may be in
+// zugzwang, where passing would be better than any move.
+bool HasPieces(const Board& board, Color c) {
+  const Bitboard* bb = board.bitboards;
+  return (bb[MakePiece(c, Knight)] | bb[MakePiece(c, Bishop)] | bb[MakePiece(c, Rook)] |
+          bb[MakePiece(c, Queen)]) != 0;
+}
+
+int32_t Evaluate(Position& position) {
+  return EvaluateBoard(position, position.state.sideToMove);
+}
+
+bool IsMateScore(int32_t score) {
+  return score > MateThreshold || score < -MateThreshold;
+}
+
+}  // namespace
+
+std::string ModernScoreText(int32_t score) {
+  if (score > MateThreshold) return "mate " + std::to_string((MateScore - score + 1) / 2);
+  if (score < -MateThreshold) return "mate -" + std::to_string((MateScore + score) / 2);
+  return "cp " + std::to_string(score);
+}
+
+ModernWorker::ModernWorker() {
+  Clear();
+}
+
+void ModernWorker::Clear() {
+  std::memset(history_, 0, sizeof(history_));
+  for (auto& k : killers_) k[0] = k[1] = NoMove;
+}
+
+void ModernWorker::NewSearch(const Position& root, const list_t& list) {
+  position_ = root;
+  rootMoves.clear();
+  for (int i = 0; i < list.nbMoves; ++i) {
+    RootMove rm;
+    rm.move = list.moveTable[i];
+    rm.score = rm.previousScore = -Infinite;
+    rm.line = {rm.move};
+    rootMoves.push_back(rm);
+  }
+  bestMove = ponderMove = NoMove;
+  bestScore = 0;
+  completedDepth = 0;
+  nodes = 0;
+  nextCheck_ = 0;
+  nodesSeen.store(0, std::memory_order_relaxed);
+  stopped_ = false;
+  nullPly_ = -1000;
+  for (auto& k : killers_) k[0] = k[1] = NoMove;
+  // The history of the last search still orders well, at half weight.
+  for (auto& side : history_)
+    for (auto& from : side)
+      for (int16_t& h : from) h = int16_t(h / 2);
+}
+
+uint64_t ModernWorker::NodesWithOthers(const ModernRun& run) const {
+  uint64_t total = nodes;
+  if (run.others)
+    for (const ModernWorker* other : *run.others)
+      total += other->nodesSeen.load(std::memory_order_relaxed);
+  return total;
+}
+
+// The main worker's own limits, read every 1024 nodes: a node limit and the
+// hard deadline, neither before the first iteration is complete.
+bool ModernWorker::CheckLimits() {
+  if (run_->stop->Raised()) return stopped_ = true;
+  if (nodes < nextCheck_) return false;
+  nextCheck_ = nodes + 1024;
+  nodesSeen.store(nodes, std::memory_order_relaxed);
+  if (run_->silent || completedDepth == 0) return false;
+  if (run_->nodeLimit && NodesWithOthers(*run_) >= run_->nodeLimit) return stopped_ = true;
+  if (run_->deadline && NowMicroseconds() >= run_->deadline->load(std::memory_order_relaxed))
+    return stopped_ = true;
+  return false;
+}
+
+void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
+                                      int32_t ply) {
+  const Color side = position_.state.sideToMove;
+  const int32_t bonus = std::min(depth * depth, 400);
+  const auto apply = [&](Move m, int32_t amount) {
+    int16_t& h = history_[side][MoveFrom(m)][MoveTo(m)];
+    h = int16_t(h + amount - h * std::abs(amount) / Param<HistoryMax>);
+  };
+  apply(best, bonus * 32);
+  for (int i = 0; i < quietCount; ++i)
+    if (quiets[i] != best) apply(quiets[i], -bonus * 32);
+  if (killers_[ply][0] != best) {
+    killers_[ply][1] = killers_[ply][0];
+    killers_[ply][0] = best;
+  }
+}
+
+int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
+  pvLength_[ply] = ply;
+  ++nodes;
+  if (CheckLimits() || stopped_) return 0;
+  selDepth_ = std::max(selDepth_, ply);
+  if (IsInsufficientMaterial(position_)) return 0;
+  const bool inCheck = InCheck(position_);
+  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
+
+  const bool pvNode = beta - alpha > 1;
+  TableEntry entry;
+  const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
+  if (hit && !pvNode) {
+    const int32_t s = ScoreFromTable(entry.score, ply);
+    if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
+        (entry.bound == Bound::Upper && s <= alpha))
+      return s;
+  }
+
+  int32_t best = -Infinite;
+  if (!inCheck) {
+    best = Evaluate(position_);
+    if (best >= beta) return best;
+    alpha = std::max(alpha, best);
+  }
+  const int32_t originalAlpha = alpha;
+  Move bestMove = NoMove;
+  MovePicker picker(position_, inCheck, history_);
+  for (Move m = picker.Next(); m != NoMove; m = picker.Next()) {
+    position_.Play(m);
+    const int32_t score = -Quiescence(-beta, -alpha, ply + 1);
+    position_.Unplay(m);
+    if (stopped_) return 0;
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        bestMove = m;
+        alpha = score;
+        pv_[ply][ply] = m;
+        for (int32_t i = ply + 1; i < pvLength_[ply + 1]; ++i) pv_[ply][i] = pv_[ply + 1][i];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+        if (score >= beta) break;
+      }
+    }
+  }
+  if (inCheck && picker.LegalCount() == 0) return MatedAtRoot + ply;
+  const Bound bound = best >= beta           ? Bound::Lower
+                      : best > originalAlpha ? Bound::Exact
+                                             : Bound::Upper;
+  sharedTable.store(&position_, TablePly, 0, ScoreToTable(best, ply),
+                    uint16_t(bestMove != NoMove ? bestMove : (hit ? entry.move : NoMove)), bound);
+  return best;
+}
+
+int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply,
+                             bool cutNode) {
+  pvLength_[ply] = ply;
+  const bool inCheck = InCheck(position_);
+  // A side in check searches one ply more.
+  if (inCheck) ++depth;
+  if (depth <= 0) return Quiescence(alpha, beta, ply);
+
+  ++nodes;
+  if (CheckLimits() || stopped_) return 0;
+  selDepth_ = std::max(selDepth_, ply);
+  const bool pvNode = beta - alpha > 1;
+
+  // The game's draws; the fifty-move draw yields to a mate on the board.
+  const int32_t clock = position_.state.halfmoveClock;
+  if (IsInsufficientMaterial(position_)) return 0;
+  if (clock >= 100) {
+    if (!inCheck) return 0;
+    MovePicker any(position_, NoMove, killers_[ply], history_);
+    return any.LegalCount() == 0 ? MatedAtRoot + ply : 0;
+  }
+  const int32_t reach = std::min(clock, ply - nullPly_);
+  if (reach >= 4 && IsRepetition(position_, reach)) return 0;
+  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
+
+  // Mate distance: no line from here beats a mate already found nearer.
+  alpha = std::max(alpha, MatedAtRoot + ply);
+  beta = std::min(beta, MateScore - ply - 1);
+  if (alpha >= beta) return alpha;
+
+  TableEntry entry;
+  const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
+  const Move tableMove = hit ? Move(entry.move) : NoMove;
+  if (hit && !pvNode && entry.depth >= depth) {
+    const int32_t s = ScoreFromTable(entry.score, ply);
+    if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
+        (entry.bound == Bound::Upper && s <= alpha))
+      return s;
+  }
+
+  int32_t tableScore;
+  if (TablebaseScore(position_, ply, depth, tableScore)) {
+    sharedTable.store(&position_, TablePly, depth, ScoreToTable(tableScore, ply), uint16_t(NoMove),
+                      Bound::Exact);
+    return tableScore;
+  }
+
+  const int32_t eval = inCheck ? -Infinite : Evaluate(position_);
+  staticEval_[ply] = eval;
+  const bool improving = !inCheck && ply >= 2 && eval > staticEval_[ply - 2];
+  const Color side = position_.state.sideToMove;
+
+  if (!pvNode && !inCheck) {
+    // Reverse futility: far enough above beta that a shallow search will
+    // not come back below it.
+    if (depth <= Param<ReverseFutilityDepth> && !IsMateScore(beta) &&
+        eval - Param<ReverseFutilityMargin> * (depth - improving) >= beta)
+      return eval;
+    // Null move: even passing keeps the score above beta.
+    if (depth >= Param<NullMoveMinDepth> && eval >= beta && ply - nullPly_ > 1 &&
+        HasPieces(position_, side) && !IsMateScore(beta)) {
+      const int32_t r = Param<NullMoveBase> + depth / Param<NullMoveDepthDivisor> +
+                        std::min((eval - beta) / Param<NullMoveEvalDivisor>, 3);
+      const int32_t savedNull = nullPly_;
+      nullPly_ = ply;
+      position_.Play(NoMove);
+      const int32_t score = -Search(-beta, -beta + 1, depth - 1 - r, ply + 1, !cutNode);
+      position_.Unplay(NoMove);
+      nullPly_ = savedNull;
+      if (stopped_) return 0;
+      if (score >= beta) return IsMateScore(score) ? beta : score;
+    }
+  }
+
+  const int32_t originalAlpha = alpha;
+  int32_t best = -Infinite;
+  Move bestMove = NoMove;
+  Move quiets[MaxMoves];
+  int quietCount = 0;
+  int moveCount = 0;
+  bool skipQuiets = false;
+  killers_[ply + 1][0] = killers_[ply + 1][1] = NoMove;
+  MovePicker picker(position_, tableMove, killers_[ply], history_);
+  for (Move m = picker.Next(); m != NoMove; m = picker.Next(skipQuiets)) {
+    const MovePicker::Kind kind = picker.LastKind();
+    const bool quiet = kind == MovePicker::Kind::Quiet || kind == MovePicker::Kind::Killer;
+    ++moveCount;
+    // Near the leaves, late quiet moves and those the static score cannot
+    // lift to alpha are not searched, once a line that escapes mate exists.
+    if (best > -MateThreshold && !inCheck) {
+      if (quiet) {
+        const int32_t keep = (Param<LateMoveBase> + depth * depth) / (improving ? 1 : 2);
+        if (depth <= Param<LateMoveDepth> && moveCount > keep) {
+          skipQuiets = true;
+          continue;
+        }
+        if (depth <= Param<FutilityDepth> &&
+            eval + Param<FutilityBase> + Param<FutilityPerDepth> * depth <= alpha) {
+          skipQuiets = true;
+          continue;
+        }
+        if (depth <= Param<SeeQuietDepth> &&
+            !ExchangeAtLeast(position_, m, -Param<SeeQuietMargin> * depth))
+          continue;
+      } else if (kind == MovePicker::Kind::BadCapture && depth <= Param<SeeQuietDepth> &&
+                 !ExchangeAtLeast(position_, m, -Param<SeeCaptureMargin> * depth)) {
+        continue;
+      }
+    }
+
+    position_.Play(m);
+    const int32_t newDepth = depth - 1;
+    int32_t score;
+    if (moveCount == 1) {
+      score = -Search(-beta, -alpha, newDepth, ply + 1, false);
+    } else {
+      int32_t r = 0;
+      if (depth >= Param<ReductionMinDepth> && quiet) {
+        r = reductions.table[std::min(depth, 63)][std::min(moveCount, 63)];
+        r -= pvNode;
+        r += !improving;
+        r += cutNode;
+        r -= kind == MovePicker::Kind::Killer;
+        r -= history_[side][MoveFrom(m)][MoveTo(m)] / 8192;
+        r = std::clamp(r, 0, newDepth - 1);
+      }
+      score = -Search(-alpha - 1, -alpha, newDepth - r, ply + 1, true);
+      if (score > alpha && r > 0) score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
+      if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
+    }
+    position_.Unplay(m);
+    if (stopped_) return 0;
+
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        bestMove = m;
+        alpha = score;
+        pv_[ply][ply] = m;
+        for (int32_t i = ply + 1; i < pvLength_[ply + 1]; ++i) pv_[ply][i] = pv_[ply + 1][i];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+        if (score >= beta) {
+          if (quiet) UpdateQuietHistory(m, quiets, quietCount, depth, ply);
+          break;
+        }
+      }
+    }
+    if (quiet && quietCount < MaxMoves) quiets[quietCount++] = m;
+  }
+
+  if (picker.LegalCount() == 0) return inCheck ? MatedAtRoot + ply : 0;
+  // Every move was pruned: the static score stands for them.
+  if (best == -Infinite) return alpha;
+
+  const Bound bound = best >= beta           ? Bound::Lower
+                      : best > originalAlpha ? Bound::Exact
+                                             : Bound::Upper;
+  sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply),
+                    uint16_t(bestMove != NoMove ? bestMove : tableMove), bound);
+  return best;
+}
+
+int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t first) {
+  ++nodes;
+  pvLength_[0] = 0;
+  int32_t best = -Infinite;
+  const int32_t originalAlpha = alpha;
+  for (size_t i = first; i < rootMoves.size(); ++i) {
+    RootMove& rm = rootMoves[i];
+    const Move m = rm.move;
+    selDepth_ = 0;
+    position_.Play(m);
+    int32_t score;
+    if (i == first) {
+      score = -Search(-beta, -alpha, depth - 1, 1, false);
+    } else {
+      score = -Search(-alpha - 1, -alpha, depth - 1, 1, true);
+      if (score > alpha && score < beta) score = -Search(-beta, -alpha, depth - 1, 1, false);
+    }
+    position_.Unplay(m);
+    if (stopped_) return best;
+
+    if (i == first || score > alpha) {
+      rm.score = score;
+      rm.selDepth = selDepth_;
+      rm.line.assign(1, m);
+      for (int32_t k = 1; k < pvLength_[1]; ++k) rm.line.push_back(pv_[1][k]);
+    } else {
+      rm.score = -Infinite;
+    }
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        alpha = score;
+        // The new best goes first; the others keep their order.
+        std::rotate(rootMoves.begin() + long(first), rootMoves.begin() + long(i),
+                    rootMoves.begin() + long(i) + 1);
+        if (score >= beta) break;
+      }
+    }
+  }
+  (void)originalAlpha;
+  return best;
+}
+
+bool ModernWorker::Iterate(int32_t depth, const ModernRun& run) {
+  run_ = &run;
+  if (rootMoves.empty()) return false;
+  for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
+  const size_t lines = std::min(size_t(std::max(run.multiPV, 1)), rootMoves.size());
+  for (size_t pvIndex = 0; pvIndex < lines; ++pvIndex) {
+    const int32_t previous = rootMoves[pvIndex].previousScore;
+    int32_t delta = Param<AspirationDelta>;
+    int32_t alpha = -Infinite, beta = Infinite;
+    if (depth >= Param<AspirationMinDepth> && previous > -MateThreshold &&
+        previous < MateThreshold) {
+      alpha = std::max(previous - delta, -Infinite);
+      beta = std::min(previous + delta, Infinite);
+    }
+    for (;;) {
+      const int32_t score = SearchRoot(alpha, beta, depth, pvIndex);
+      if (stopped_) return false;
+      if (score <= alpha) {
+        beta = (alpha + beta) / 2;
+        alpha = std::max(score - delta, -Infinite);
+        if (!run.silent && lines == 1) WriteInfo(depth, " upperbound", 1);
+      } else if (score >= beta) {
+        beta = std::min(score + delta, Infinite);
+        if (!run.silent && lines == 1) WriteInfo(depth, " lowerbound", 1);
+      } else {
+        break;
+      }
+      delta += delta / 2;
+    }
+  }
+  completedDepth = depth;
+  bestMove = rootMoves[0].move;
+  bestScore = rootMoves[0].score;
+  ponderMove = rootMoves[0].line.size() > 1 ? rootMoves[0].line[1] : NoMove;
+  if (!run.silent) WriteInfo(depth, "", lines);
+  return true;
+}
+
+void ModernWorker::WriteInfo(int32_t depth, const std::string& bound, size_t lines) {
+  const uint64_t total = NodesWithOthers(*run_);
+  const int64_t ms = ElapsedMsSince(run_->startMicroseconds);
+  const uint64_t nps = ms > 0 ? total * 1000 / uint64_t(ms) : 0;
+  for (size_t k = 0; k < lines; ++k) {
+    const RootMove& rm = rootMoves[k];
+    // A line whose search fell short of its window keeps the bound it proved.
+    const int32_t score = rm.score == -Infinite ? rm.previousScore : rm.score;
+    std::string text = "info depth " + std::to_string(depth) + " seldepth " +
+                       std::to_string(std::max(rm.selDepth, 1));
+    if (lines > 1) text += " multipv " + std::to_string(k + 1);
+    text += " score " + ModernScoreText(score) + bound + WdlWords(score);
+    text += " nodes " + std::to_string(total) + " nps " + std::to_string(nps) + " hashfull " +
+            std::to_string(sharedTable.FillPerMille());
+    if (TablebasePieces() > 0) text += " tbhits " + std::to_string(TablebaseHits());
+    text += " time " + std::to_string(ms) + " pv";
+    for (Move m : rm.line) text += " " + move_to_string(m);
+    WriteLine(text);
+  }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The modern search's move order, in stages: the table's move, captures
+// that do not lose material (most valuable victim first), the two killers,
+// quiet moves by their history, then losing captures. Moves come from the
+// legal list and are picked one at a time, so a node cut off early sorts
+// little.
+
+#include <cstdint>
+
+#include "core/position.h"
+#include "movegen/legal_moves.h"
+
+// Quiet moves' success in cut-offs, per side, from-square and to-square.
+using QuietHistory = int16_t[2][64][64];
+
+inline bool IsCapture(const Board& board, Move m) {
+  const Move kind = MoveKind(m);
+  if (kind == Castling) return false;
+  return kind == EnPassant || board.squares[MoveTo(m)] != NoPiece;
+}
+
+// A queen promotion counts with the captures: it wins material as they do.
+inline bool IsTactical(const Board& board, Move m) {
+  return IsCapture(board, m) || (MoveKind(m) == Promotion && PromotionBits(m) == 3);
+}
+
+class MovePicker {
+ public:
+  enum class Kind : uint8_t { Table, GoodCapture, Killer, Quiet, BadCapture };
+
+  // Every legal move, at any half-move clock.
+  MovePicker(Position& position, Move tableMove, const Move* killers, const QuietHistory& history);
+  // Quiescence: captures and queen promotions that do not lose material,
+  // or every evasion when in check.
+  MovePicker(Position& position, bool inCheck, const QuietHistory& history);
+
+  // The next move, NoMove when none is left. With skipQuiets the remaining
+  // quiet moves (killers included) are passed over.
+  Move Next(bool skipQuiets = false);
+  Kind LastKind() const { return kinds_[next_ - 1]; }
+  // Legal moves of the position, whatever was kept.
+  int LegalCount() const { return legal_; }
+
+ private:
+  void Score(const Position& position, Move tableMove, const Move* killers,
+             const QuietHistory& history, bool tacticalOnly);
+
+  int count_ = 0, next_ = 0, legal_ = 0;
+  Move moves_[LegalMoveStream::BufferSize];
+  int32_t scores_[MaxMoves];
+  Kind kinds_[MaxMoves];
+};
