@@ -1,5 +1,6 @@
 #include "diag/cli_bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -57,6 +58,55 @@ int64_t LastNodeCount(const std::string& output) {
   return nodes;
 }
 
+// The same for Search Modern's lines, which start "info depth" and name
+// their nodes further on.
+int64_t LastModernNodeCount(const std::string& output) {
+  const size_t line = output.rfind("info depth ");
+  if (line == std::string::npos) return -1;
+  const size_t at = output.find(" nodes ", line);
+  if (at == std::string::npos) return -1;
+  std::istringstream number(output.substr(at + 7));
+  int64_t nodes = -1;
+  number >> nodes;
+  return nodes;
+}
+
+// Search Modern's signature: the same positions at a depth of its own, so
+// that a change of that search shows in the bench as well.
+constexpr int ModernBenchDepth = 11;
+
+// Runs the positions with Search Modern; writes its signature line, or says
+// why there is none.
+void ModernBench(int& status) {
+  std::istringstream modern("setoption name Search value Modern\n");
+  uci_loop(modern);
+  int64_t totalNodes = 0;
+  std::chrono::steady_clock::duration totalTime{};
+  std::string captured;
+  for (const BenchSearch& search : BenchSearches) {
+    captured.clear();
+    SetOutputCapture(&captured);
+    std::istringstream setup("ucinewgame\nposition " + std::string(search.position) + "\n");
+    uci_loop(setup);
+    if (search.loadedAsItStands) SetPosition(std::string(search.position).substr(4));
+    std::istringstream go("depth " + std::to_string(ModernBenchDepth));
+    const auto started = std::chrono::steady_clock::now();
+    GoCommand(go);
+    WaitForSearchEnd();
+    totalTime += std::chrono::steady_clock::now() - started;
+    SetOutputCapture(nullptr);
+    // A position without a legal move reports no line: it counts nothing.
+    totalNodes += std::max<int64_t>(LastModernNodeCount(captured), 0);
+  }
+  std::istringstream classic("setoption name Search value Classic\n");
+  uci_loop(classic);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(totalTime).count();
+  const int64_t nps = micros > 0 ? totalNodes * 1000000 / micros : 0;
+  if (totalNodes == 0) status = 1;
+  WriteLine("Search Modern signature: " + std::to_string(totalNodes) + " (" + std::to_string(nps) +
+            " nodes per second)");
+}
+
 }  // namespace
 
 int CommandLineBench() {
@@ -99,6 +149,7 @@ int CommandLineBench() {
               std::to_string(search.depth) + " nodes " + std::to_string(nodes) + " time " +
               std::to_string(ms) + " ms, position " + search.position);
   }
+  ModernBench(status);
   ShutDown();
 
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(totalTime).count();

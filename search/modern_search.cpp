@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/output.h"
 #include "eval/evaluate.h"
+#include "eval/modern_eval.h"
 #include "search/draw_rules.h"
 #include "search/exchange.h"
 #include "search/modern_params.h"
@@ -70,8 +71,13 @@ bool HasPieces(const Board& board, Color c) {
           bb[MakePiece(c, Queen)]) != 0;
 }
 
+// Kept below the tablebase and mate scores: a position without a king (only
+// a FEN makes one) or absurd weights would otherwise read as a mate.
+constexpr int32_t EvaluationLimit = 12000;
+
 int32_t Evaluate(Position& position) {
-  return EvaluateBoard(position, position.state.sideToMove);
+  return std::clamp(ModernEvaluate(position, position.state.sideToMove), -EvaluationLimit,
+                    EvaluationLimit);
 }
 
 bool IsMateScore(int32_t score) {
@@ -435,6 +441,8 @@ bool ModernWorker::Iterate(int32_t depth, const ModernRun& run) {
     for (;;) {
       const int32_t score = SearchRoot(alpha, beta, depth, pvIndex);
       if (stopped_) return false;
+      // The full window settles every score.
+      if (alpha <= -Infinite && beta >= Infinite) break;
       if (score <= alpha) {
         beta = (alpha + beta) / 2;
         alpha = std::max(score - delta, -Infinite);

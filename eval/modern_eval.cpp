@@ -1,0 +1,114 @@
+#include "eval/modern_eval.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "eval/evaluate.h"
+
+namespace {
+
+constexpr int32_t MaxPhase = 24;
+
+// 0 on the four centre squares, 3 on the rim.
+constexpr int CentreDistance(Square s) {
+  const int f = FileOf(s), r = RankOf(s);
+  const int df = f < 4 ? 3 - f : f - 4, dr = r < 4 ? 3 - r : r - 4;
+  return df > dr ? df : dr;
+}
+
+// Rank as seen from colour c's side of the board (0: its first rank).
+constexpr int RelativeRank(Color c, Square s) {
+  return c == White ? RankOf(s) : 7 - RankOf(s);
+}
+
+constexpr int32_t PassedBonus[8] = {0, 5, 10, 20, 35, 60, 100, 0};
+
+Bitboard ForwardFiles(Color c, Square s) {
+  // The files of s and its neighbours, on the ranks ahead of s for c.
+  Bitboard files = FileBB[FileOf(s)];
+  if (FileOf(s) > 0) files |= FileBB[FileOf(s) - 1];
+  if (FileOf(s) < 7) files |= FileBB[FileOf(s) + 1];
+  const int r = RankOf(s);
+  const Bitboard ahead = c == White ? (r == 7 ? 0 : ~Bitboard(0) << (8 * (r + 1)))
+                                    : (r == 0 ? 0 : ~Bitboard(0) >> (8 * (8 - r)));
+  return files & ahead;
+}
+
+// The two ranks in front of s for c.
+Bitboard NearRanks(Color c, Square s) {
+  Bitboard ranks = 0;
+  for (int d = 1; d <= 2; ++d) {
+    const int r = RankOf(s) + (c == White ? d : -d);
+    if (r >= 0 && r <= 7) ranks |= Bitboard(0xFF) << (8 * r);
+  }
+  return ranks;
+}
+
+struct Score {
+  int32_t mg = 0, eg = 0;
+  void Add(int32_t m, int32_t e) { mg += m, eg += e; }
+};
+
+template <Color C>
+Score SideTerms(const Board& board) {
+  constexpr Color Them = 1 - C;
+  const Bitboard* bb = board.bitboards;
+  const Bitboard ownPawns = bb[MakePiece(C, Pawn)], theirPawns = bb[MakePiece(Them, Pawn)];
+  Score s;
+  for (Bitboard b = bb[MakePiece(C, Knight)]; b;) {
+    const int cd = CentreDistance(PopLsb(b));
+    s.Add(12 - 8 * cd, 8 - 6 * cd);
+  }
+  for (Bitboard b = bb[MakePiece(C, Bishop)]; b;) {
+    const int cd = CentreDistance(PopLsb(b));
+    s.Add(8 - 4 * cd, 6 - 3 * cd);
+  }
+  if (PopCount(bb[MakePiece(C, Bishop)]) >= 2) s.Add(25, 40);
+  for (Bitboard b = bb[MakePiece(C, Rook)]; b;) {
+    const Square sq = PopLsb(b);
+    const Bitboard file = FileBB[FileOf(sq)];
+    if (!(file & ownPawns)) s.Add(file & theirPawns ? 10 : 20, 8);
+    if (RelativeRank(C, sq) == 6) s.Add(10, 15);
+  }
+  for (Bitboard b = bb[MakePiece(C, Queen)]; b;) {
+    const int cd = CentreDistance(PopLsb(b));
+    s.Add(4 - 2 * cd, 6 - 3 * cd);
+  }
+  for (Bitboard b = ownPawns; b;) {
+    const Square sq = PopLsb(b);
+    const int rank = RelativeRank(C, sq);
+    const int f = FileOf(sq);
+    // Central pawns gain from advancing; wing pawns are the king's shelter.
+    if (f >= 2 && f <= 5) s.Add(3 * (rank - 1), 0);
+    if (!(ForwardFiles(C, sq) & theirPawns)) s.Add(PassedBonus[rank] / 2, PassedBonus[rank]);
+  }
+  const Bitboard king = bb[MakePiece(C, King)];
+  if (king) {
+    const Square k = Lsb(king);
+    const int rank = RelativeRank(C, k), f = FileOf(k);
+    // Home and to a side in the middlegame, central in the ending.
+    s.Add(-12 * rank - (f >= 2 && f <= 5 ? 15 : 0), 12 - 8 * CentreDistance(k));
+    const Bitboard shelter = ForwardFiles(C, k) & ownPawns & NearRanks(C, k);
+    s.Add(8 * std::min(PopCount(shelter), 3), 0);
+  }
+  return s;
+}
+
+}  // namespace
+
+int32_t ModernTerms(const Board& board) {
+  const Bitboard* bb = board.bitboards;
+  const int32_t phase = std::min(
+      MaxPhase, PopCount(bb[WhiteKnight] | bb[BlackKnight] | bb[WhiteBishop] | bb[BlackBishop]) +
+                    2 * PopCount(bb[WhiteRook] | bb[BlackRook]) +
+                    4 * PopCount(bb[WhiteQueen] | bb[BlackQueen]));
+  const Score w = SideTerms<White>(board), b = SideTerms<Black>(board);
+  const int32_t mg = w.mg - b.mg, eg = w.eg - b.eg;
+  return (mg * phase + eg * (MaxPhase - phase)) / MaxPhase;
+}
+
+int32_t ModernEvaluate(Board& board, Color color) {
+  const int32_t terms = ModernTerms(board);
+  const int32_t base = EvaluateBoard(board, color);
+  return base + (color == White ? terms : -terms);
+}
