@@ -153,11 +153,15 @@ limited() { [ "$1" = 1 ] && echo "UCI_Elo $2" || echo "full strength"; }
 # ---- a. against Stockfish's levels ----
 if ! skipped levels a; then
   echo
-  echo "a. against $stockfish at UCI_Elo $levels, $games games each, $tc, $jobs at once:"
+  # Stockfish's weakened play overruns its clock at times without some slack:
+  # a result should be won over the board.
+  echo "a. against $stockfish at UCI_Elo $levels, $games games each, $tc, $jobs at once," \
+    "100 ms of grace:"
   for level in $levels; do
     match "levels-$level.log" --opponent "$stockfish" "${options[@]}" --engine-option Threads=1 \
       --opponent-option Threads=1 --opponent-option UCI_LimitStrength=true \
       --opponent-option "UCI_Elo=$level" --tc "$tc" --games "$games" --jobs "$jobs" \
+      --opponent-option "Move Overhead=100" --grace 100 \
       --seed "$((20261215 + level))"
     record "levels-$level.log"
     row "a. Stockfish UCI_Elo $level, $tc" "${elo:-?}; $wdl" "-" \

@@ -49,12 +49,57 @@ struct Score {
   void Add(int32_t m, int32_t e) { mg += m, eg += e; }
 };
 
+// Squares attacked by colour c's pawns.
+template <Color C>
+Bitboard PawnAttacks(Bitboard pawns) {
+  constexpr Bitboard FileA = 0x0101010101010101ULL;
+  constexpr Bitboard NotA = ~FileA, NotH = ~(FileA << 7);
+  return C == White ? ((pawns & NotA) << 7) | ((pawns & NotH) << 9)
+                    : ((pawns & NotA) >> 9) | ((pawns & NotH) >> 7);
+}
+
+// The pieces' reach: squares not held by their own side nor covered by the
+// enemy's pawns, counted from a typical number; and how hard they press on
+// the enemy king's surroundings.
+template <Color C>
+Score Activity(const Board& board) {
+  constexpr Color Them = 1 - C;
+  const Bitboard* bb = board.bitboards;
+  const Bitboard occupied = bb[OccupiedBB];
+  const Bitboard open = ~bb[WhiteBB + C] & ~PawnAttacks<Them>(bb[MakePiece(Them, Pawn)]);
+  const Bitboard theirKing = bb[MakePiece(Them, King)];
+  const Bitboard zone = theirKing ? StepAttacksBB[WhiteKing][Lsb(theirKing)] | theirKing : 0;
+  Score s;
+  int attackers = 0, pressure = 0;
+  const auto piece = [&](PieceType t, int mg, int eg, int typical, int weight) {
+    for (Bitboard b = bb[MakePiece(C, t)]; b;) {
+      const Square sq = PopLsb(b);
+      Bitboard reach = t == Knight   ? StepAttacksBB[WhiteKnight][sq]
+                       : t == Bishop ? BishopAttacks(sq, occupied)
+                       : t == Rook   ? RookAttacks(sq, occupied)
+                                     : BishopAttacks(sq, occupied) | RookAttacks(sq, occupied);
+      const int count = PopCount(reach & open);
+      s.Add(mg * (count - typical), eg * (count - typical));
+      if (reach & zone) {
+        ++attackers;
+        pressure += weight * PopCount(reach & zone);
+      }
+    }
+  };
+  piece(Knight, 4, 4, 4, 2);
+  piece(Bishop, 4, 5, 6, 2);
+  piece(Rook, 2, 4, 7, 3);
+  piece(Queen, 1, 2, 12, 5);
+  if (attackers >= 2) s.Add(std::min(pressure * attackers * 2, 500), 0);
+  return s;
+}
+
 template <Color C>
 Score SideTerms(const Board& board) {
   constexpr Color Them = 1 - C;
   const Bitboard* bb = board.bitboards;
   const Bitboard ownPawns = bb[MakePiece(C, Pawn)], theirPawns = bb[MakePiece(Them, Pawn)];
-  Score s;
+  Score s = Activity<C>(board);
   for (Bitboard b = bb[MakePiece(C, Knight)]; b;) {
     const int cd = CentreDistance(PopLsb(b));
     s.Add(12 - 8 * cd, 8 - 6 * cd);

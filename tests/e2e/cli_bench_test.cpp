@@ -57,12 +57,23 @@ TEST(CommandLineBench, LastLineIsTheSignatureAndEachSearchMatchesUci) {
   ASSERT_TRUE(std::regex_match(run.lines.back(), m, kSignature)) << run.lines.back();
   EXPECT_EQ(std::stoll(m[1]), kBenchNodes);
 
-  // Every line before it reports one search; the same commands over UCI give
+  // Before it, Search Modern's signature, the same in every run.
+  ASSERT_GE(run.lines.size(), 2u);
+  const std::regex modern("^Search Modern signature: ([0-9]+) \\([0-9]+ nodes per second\\)$");
+  ASSERT_TRUE(std::regex_match(run.lines[run.lines.size() - 2], m, modern));
+  const int64_t modernNodes = std::stoll(m[1]);
+  EXPECT_GT(modernNodes, 0);
+  const BenchRun again = RunBench();
+  ASSERT_GE(again.lines.size(), 2u);
+  ASSERT_TRUE(std::regex_match(again.lines[again.lines.size() - 2], m, modern));
+  EXPECT_EQ(std::stoll(m[1]), modernNodes);
+
+  // Every line before them reports one search; the same commands over UCI give
   // the same node count, and the counts add up to the signature.
   EngineProcess uci;
   ASSERT_FALSE(uci.ReadUntil("Kestrix by Brannoch").empty());
   int64_t sum = 0;
-  for (size_t i = 0; i + 1 < run.lines.size(); ++i) {
+  for (size_t i = 0; i + 2 < run.lines.size(); ++i) {
     const std::string& line = run.lines[i];
     SCOPED_TRACE(line);
     EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]+ nodes [0-9]+ nps")));
@@ -78,7 +89,7 @@ TEST(CommandLineBench, LastLineIsTheSignatureAndEachSearchMatchesUci) {
     EXPECT_EQ(LastInfoNodes(lines), nodes);
   }
   EXPECT_EQ(sum, kBenchNodes);
-  EXPECT_EQ(run.lines.size(), 19u);
+  EXPECT_EQ(run.lines.size(), 20u);
   uci.Send("quit");
   EXPECT_EQ(uci.WaitExit(), 0);
 }
