@@ -98,7 +98,9 @@ ModernWorker::ModernWorker() {
 
 void ModernWorker::Clear() {
   std::memset(history_, 0, sizeof(history_));
-  for (auto& k : killers_) k[0] = k[1] = NoMove;
+  for (QuietHints& h : hints_) h = QuietHints{};
+  for (auto& row : counter_)
+    for (Move& m : row) m = NoMove;
 }
 
 void ModernWorker::NewSearch(const Position& root, const list_t& list) {
@@ -119,7 +121,7 @@ void ModernWorker::NewSearch(const Position& root, const list_t& list) {
   nodesSeen.store(0, std::memory_order_relaxed);
   stopped_ = false;
   nullPly_ = -1000;
-  for (auto& k : killers_) k[0] = k[1] = NoMove;
+  for (QuietHints& h : hints_) h = QuietHints{};
   // The history of the last search still orders well, at half weight.
   for (auto& side : history_)
     for (auto& from : side)
@@ -159,10 +161,13 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
   apply(best, bonus * 32);
   for (int i = 0; i < quietCount; ++i)
     if (quiets[i] != best) apply(quiets[i], -bonus * 32);
-  if (killers_[ply][0] != best) {
-    killers_[ply][1] = killers_[ply][0];
-    killers_[ply][0] = best;
+  QuietHints& hints = hints_[ply];
+  if (hints.killers[0] != best) {
+    hints.killers[1] = hints.killers[0];
+    hints.killers[0] = best;
   }
+  if (ply > 0 && played_[ply - 1] != NoMove)
+    counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])] = best;
 }
 
 int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
@@ -237,7 +242,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   if (IsInsufficientMaterial(position_)) return 0;
   if (clock >= 100) {
     if (!inCheck) return 0;
-    MovePicker any(position_, NoMove, killers_[ply], history_);
+    MovePicker any(position_, NoMove, hints_[ply], history_);
     return any.LegalCount() == 0 ? MatedAtRoot + ply : 0;
   }
   const int32_t reach = std::min(clock, ply - nullPly_);
@@ -284,6 +289,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
                         std::min((eval - beta) / Param<NullMoveEvalDivisor>, 3);
       const int32_t savedNull = nullPly_;
       nullPly_ = ply;
+      played_[ply] = NoMove;
       position_.Play(NoMove);
       const int32_t score = -Search(-beta, -beta + 1, depth - 1 - r, ply + 1, !cutNode);
       position_.Unplay(NoMove);
@@ -300,8 +306,16 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   int quietCount = 0;
   int moveCount = 0;
   bool skipQuiets = false;
-  killers_[ply + 1][0] = killers_[ply + 1][1] = NoMove;
-  MovePicker picker(position_, tableMove, killers_[ply], history_);
+  // Without a move from the table, a shallower search here would only find
+  // one: spend that effort on the next iteration instead.
+  if (depth >= 4 && tableMove == NoMove && (pvNode || cutNode)) --depth;
+
+  hints_[ply + 1].killers[0] = hints_[ply + 1].killers[1] = NoMove;
+  QuietHints& hints = hints_[ply];
+  hints.counter = ply > 0 && played_[ply - 1] != NoMove
+                      ? counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])]
+                      : NoMove;
+  MovePicker picker(position_, tableMove, hints, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next(skipQuiets)) {
     const MovePicker::Kind kind = picker.LastKind();
     const bool quiet = kind == MovePicker::Kind::Quiet || kind == MovePicker::Kind::Killer;
@@ -329,6 +343,8 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
       }
     }
 
+    played_[ply] = m;
+    mover_[ply] = position_.squares[MoveFrom(m)];
     position_.Play(m);
     const int32_t newDepth = depth - 1;
     int32_t score;
@@ -390,6 +406,8 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
     RootMove& rm = rootMoves[i];
     const Move m = rm.move;
     selDepth_ = 0;
+    played_[0] = m;
+    mover_[0] = position_.squares[MoveFrom(m)];
     position_.Play(m);
     int32_t score;
     if (i == first) {

@@ -87,7 +87,10 @@ class ModernWorker {
   uint64_t nextCheck_ = 0;
 
   QuietHistory history_{};
-  Move killers_[ModernMaxPly + 2][2];
+  QuietHints hints_[ModernMaxPly + 2];  // killers per ply (the counter move is filled in)
+  Move counter_[16][64];                // the quiet refutation of a piece's move to a square
+  Move played_[ModernMaxPly + 2];       // the move made at each ply, NoMove for a null move
+  Piece mover_[ModernMaxPly + 2];       // and the piece it moved
   int32_t staticEval_[ModernMaxPly + 2];
   int32_t nullPly_ = -1000;  // the ply of the last null move on the line
   Move pv_[ModernMaxPly + 1][ModernMaxPly + 1];

@@ -20,18 +20,17 @@ int32_t VictimFirst(const Board& board, Move m) {
 
 }  // namespace
 
-MovePicker::MovePicker(Position& position, Move tableMove, const Move* killers,
+MovePicker::MovePicker(Position& position, Move tableMove, const QuietHints& hints,
                        const QuietHistory& history) {
   count_ = legal_ = GenerateLegalMovesAtAnyClock(position, moves_);
-  Score(position, tableMove, killers, history, false);
+  Score(position, tableMove, hints, history, false);
 }
 
 MovePicker::MovePicker(Position& position, bool inCheck, const QuietHistory& history) {
   legal_ = GenerateLegalMovesAtAnyClock(position, moves_);
   if (inCheck) {
     count_ = legal_;
-    const Move none[2] = {NoMove, NoMove};
-    Score(position, NoMove, none, history, false);
+    Score(position, NoMove, QuietHints{}, history, false);
     return;
   }
   // Keep the tactical moves that do not lose material, in place.
@@ -39,11 +38,10 @@ MovePicker::MovePicker(Position& position, bool inCheck, const QuietHistory& his
     const Move m = moves_[i];
     if (IsTactical(position, m) && ExchangeAtLeast(position, m, 0)) moves_[count_++] = m;
   }
-  const Move none[2] = {NoMove, NoMove};
-  Score(position, NoMove, none, history, true);
+  Score(position, NoMove, QuietHints{}, history, true);
 }
 
-void MovePicker::Score(const Position& position, Move tableMove, const Move* killers,
+void MovePicker::Score(const Position& position, Move tableMove, const QuietHints& hints,
                        const QuietHistory& history, bool tacticalOnly) {
   const Color side = position.state.sideToMove;
   for (int i = 0; i < count_; ++i) {
@@ -55,8 +53,11 @@ void MovePicker::Score(const Position& position, Move tableMove, const Move* kil
       const bool good = tacticalOnly || ExchangeAtLeast(position, m, 0);
       scores_[i] = (good ? GoodBand : BadBand) + VictimFirst(position, m);
       kinds_[i] = good ? Kind::GoodCapture : Kind::BadCapture;
-    } else if (m == killers[0] || m == killers[1]) {
-      scores_[i] = KillerBand + (m == killers[0]);
+    } else if (m == hints.killers[0] || m == hints.killers[1]) {
+      scores_[i] = KillerBand + (m == hints.killers[0]);
+      kinds_[i] = Kind::Killer;
+    } else if (m == hints.counter) {
+      scores_[i] = KillerBand - 1;
       kinds_[i] = Kind::Killer;
     } else if (MoveKind(m) == Promotion) {
       scores_[i] = UnderPromotionBand + PromotionBits(m);

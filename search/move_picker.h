@@ -14,6 +14,13 @@
 // Quiet moves' success in cut-offs, per side, from-square and to-square.
 using QuietHistory = int16_t[2][64][64];
 
+// The quiet moves tried right after the captures: two killers of the ply
+// and the move that last refuted the opponent's previous move.
+struct QuietHints {
+  Move killers[2] = {NoMove, NoMove};
+  Move counter = NoMove;
+};
+
 inline bool IsCapture(const Board& board, Move m) {
   const Move kind = MoveKind(m);
   if (kind == Castling) return false;
@@ -30,7 +37,8 @@ class MovePicker {
   enum class Kind : uint8_t { Table, GoodCapture, Killer, Quiet, BadCapture };
 
   // Every legal move, at any half-move clock.
-  MovePicker(Position& position, Move tableMove, const Move* killers, const QuietHistory& history);
+  MovePicker(Position& position, Move tableMove, const QuietHints& hints,
+             const QuietHistory& history);
   // Quiescence: captures and queen promotions that do not lose material,
   // or every evasion when in check.
   MovePicker(Position& position, bool inCheck, const QuietHistory& history);
@@ -43,7 +51,7 @@ class MovePicker {
   int LegalCount() const { return legal_; }
 
  private:
-  void Score(const Position& position, Move tableMove, const Move* killers,
+  void Score(const Position& position, Move tableMove, const QuietHints& hints,
              const QuietHistory& history, bool tacticalOnly);
 
   int count_ = 0, next_ = 0, legal_ = 0;
