@@ -314,6 +314,25 @@ TEST_F(Modern, MaterialThatCannotMate) {
   }
 }
 
+// A side that is mated or stalemated has nothing to answer, whatever the
+// limit and the half-move clock.
+TEST_F(Modern, RootsWithoutMoves) {
+  for (const char* fen : {"k6R/8/K7/8/8/8/8/8 b - - 10 10", "k7/8/1Q6/8/8/8/8/K7 b - - 0 1",
+                          "k6R/8/K7/8/8/8/8/8 b - - 100 100", "k7/8/1Q6/8/8/8/8/K7 b - - 120 90"}) {
+    for (const char* go : {"go depth 3", "go movetime 100", "go nodes 1000", "go infinite"}) {
+      SCOPED_TRACE(std::string(fen) + " / " + go);
+      engine.Send("ucinewgame");
+      engine.Send(std::string("position fen ") + fen);
+      engine.Send(go);
+      if (std::string(go) == "go infinite") engine.Send("stop");
+      const Lines lines = engine.ReadUntil("bestmove");
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "bestmove -");
+      EXPECT_EQ(BestMoveCount(lines), 1);
+    }
+  }
+}
+
 // Every line with a score has the Modern shape, across depths, MultiPV and
 // win/draw/loss figures.
 TEST_F(Modern, InfoLinesHaveTheModernShape) {
@@ -433,6 +452,37 @@ TEST_F(Modern, LimitStrengthPlaysClassic) {
   const Lines modern = Go("startpos moves e2e4", "go depth 3");
   ASSERT_GE(modern.size(), 2u);
   EXPECT_TRUE(StartsWith(modern[modern.size() - 2], "info depth 3 ")) << modern[modern.size() - 2];
+}
+
+// Back on Classic the engine prints what a fresh one prints: nothing the
+// modern search learnt is left behind.
+TEST(ModernThenClassic, ClassicAgainIsAFreshEngine) {
+  const auto search = [](EngineProcess& engine) {
+    engine.Send("position startpos moves e2e4 c7c5");
+    engine.Send("go depth 5");
+    Lines lines = engine.ReadUntil("bestmove");
+    for (std::string& line : lines) line = WithoutTimings(line);
+    return lines;
+  };
+  EngineProcess fresh, engine;
+  ASSERT_EQ(fresh.ReadLine(), "Kestrix by Brannoch");
+  ASSERT_EQ(engine.ReadLine(), "Kestrix by Brannoch");
+  const Lines expected = search(fresh);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(StartsWith(expected.front(), "info nodes ")) << expected.front();
+
+  engine.Send("setoption name Search value Modern");
+  engine.Send("setoption name Threads value 2");
+  const Lines modern = search(engine);
+  ASSERT_FALSE(modern.empty());
+  EXPECT_TRUE(StartsWith(modern.front(), "info depth ")) << modern.front();
+  engine.Send("setoption name Threads value 1");
+  engine.Send("setoption name Search value Classic");
+  EXPECT_EQ(search(engine), expected);
+  for (EngineProcess* e : {&fresh, &engine}) {
+    e->Send("quit");
+    EXPECT_EQ(e->WaitExit(), 0);
+  }
 }
 
 // Chess960: castling is the king taking its own rook, in the answer and in
