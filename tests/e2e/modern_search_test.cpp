@@ -99,11 +99,12 @@ class Modern : public ::testing::Test {
 
   // The lines of one search, "bestmove" last; a new game first unless
   // the table of the last search is to be kept.
-  Lines Go(const std::string& position, const std::string& go, bool newGame = true) {
+  Lines Go(const std::string& position, const std::string& go, bool newGame = true,
+           std::chrono::milliseconds limit = 120s) {
     if (newGame) engine.Send("ucinewgame");
     engine.Send("position " + position);
     engine.Send(go);
-    return engine.ReadUntil("bestmove", 120s);
+    return engine.ReadUntil("bestmove", limit);
   }
 
   // Whether the engine takes the moves after the position without a word:
@@ -330,6 +331,23 @@ TEST_F(Modern, RootsWithoutMoves) {
       EXPECT_EQ(lines.back(), "bestmove -");
       EXPECT_EQ(BestMoveCount(lines), 1);
     }
+  }
+}
+
+// Weights far outside the listed ranges make scores that reach the ends of
+// the 32-bit range; the search still answers, as Classic does.
+TEST_F(Modern, ExtremeWeightsStillAnswer) {
+  for (const char* value : {"2147483647", "-2147483648", "2147483600", "1000000000"}) {
+    SCOPED_TRACE(value);
+    for (const char* name : {"Pawn structure", "Queen weight", "Pawn weight", "Rook mobility"})
+      engine.Send(std::string("setoption name ") + name + " value " + value);
+    const Lines lines = Go("startpos moves e2e4 e7e5", "go depth 3", true, 10s);
+    if (lines.empty()) {
+      engine.Send("stop");
+      engine.ReadUntil("bestmove");
+    }
+    ASSERT_FALSE(lines.empty()) << "no answer to go depth 3";
+    EXPECT_TRUE(StartsWith(lines.back(), "bestmove ")) << lines.back();
   }
 }
 
