@@ -16,6 +16,7 @@
 #include "core/output.h"
 #include "core/position.h"
 #include "engine/modern_time.h"
+#include "eval/parameters.h"
 #include "movegen/legal_moves.h"
 #include "search/draw_rules.h"
 #include "search/exchange.h"
@@ -342,6 +343,34 @@ TEST_F(ModernParts, PickerSkipsQuietMovesOnRequest) {
     for (Move m = picker.Next(true); m != NoMove; m = picker.Next(true)) picked.push_back(m);
     EXPECT_EQ(Words(picked), Words(tactical));
   }
+}
+
+// Weights far outside the listed ranges (as "setoption" accepts them): the
+// order still gives every legal move once, and the exchange and the order
+// do their sums without overflow (which the sanitizer builds check).
+TEST_F(ModernParts, ExtremeWeightsInTheExchangeAndTheOrder) {
+  int32_t* const weights[] = {&pawnWeight, &knightWeight, &bishopWeight, &rookWeight, &queenWeight};
+  int32_t saved[5];
+  for (int i = 0; i < 5; ++i) saved[i] = *weights[i];
+  for (int32_t value : {2147483647, 1000000000, -2147483647 - 1}) {
+    SCOPED_TRACE(value);
+    for (int32_t* w : weights) *w = value;
+    for (const OrderRow& row : OrderPositions) {
+      SCOPED_TRACE(row.fen);
+      Position p = Load(row.fen, row.chess960);
+      const std::vector<Move> legal = LegalMoves(p);
+      for (Move m : legal) StaticExchange(p, m);
+      const Move none[2] = {NoMove, NoMove};
+      MovePicker picker(p, NoMove, none, history);
+      std::vector<Move> picked;
+      for (Move m = picker.Next(); m != NoMove; m = picker.Next()) picked.push_back(m);
+      EXPECT_EQ(Words(picked), Words(legal));
+      MovePicker quiet(p, false, history);
+      while (quiet.Next() != NoMove) {
+      }
+    }
+  }
+  for (int i = 0; i < 5; ++i) *weights[i] = saved[i];
 }
 
 // Quiescence: the captures and queen promotions that do not lose material,
