@@ -256,6 +256,23 @@ TEST_F(Modern, SideAheadAvoidsRepetition) {
   }
 }
 
+// The game's draws hold at every ply, the last one searched too: at depth 1
+// a move that repeats the game, or that brings the count to a hundred, is a
+// draw as it is at depth 2.
+TEST_F(Modern, DrawsSeenAtTheLastPly) {
+  const std::string shuffled = "fen 7k/8/8/8/8/8/R7/1R5K w - - 0 1 moves b1b7 h8g8 b7b1 g8h8";
+  const std::string ninetyNine = "fen 7k/8/8/8/8/8/R7/1R5K w - - 99 1";
+  for (const char* depth : {"2", "1"}) {
+    for (const auto& [position, go] :
+         {std::pair{shuffled, std::string("go depth ") + depth + " searchmoves b1b7"},
+          std::pair{ninetyNine, std::string("go depth ") + depth}}) {
+      SCOPED_TRACE(position + " / " + go);
+      const Lines lines = Go(position, go);
+      EXPECT_EQ(ScoreOf(LastExact(lines)), "cp 0") << LastExact(lines);
+    }
+  }
+}
+
 // Below a hundred half-moves a mate on the hundredth still counts; one that
 // needs more is a draw.
 TEST_F(Modern, FiftyMoveCountAgainstMate) {
