@@ -368,6 +368,23 @@ TEST_F(Modern, ExtremeWeightsStillAnswer) {
   }
 }
 
+// One thread after "ucinewgame" searches exactly as the first time: nothing
+// learnt in the game before changes a line.
+TEST_F(Modern, NewGameSearchesAsTheFirstTime) {
+  const auto search = [&](const std::string& position) {
+    Lines lines = Go(position, "go depth 8");
+    for (std::string& line : lines) line = WithoutTimings(line);
+    return lines;
+  };
+  const std::string kiwipete =
+      "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const Lines first = search(kiwipete);
+  ASSERT_FALSE(first.empty());
+  search("startpos moves e2e4 c7c5 g1f3");
+  search("fen 8/8/6k1/8/8/8/8/RR4K1 w - - 0 1");
+  EXPECT_EQ(search(kiwipete), first);
+}
+
 // Every line with a score has the Modern shape, across depths, MultiPV and
 // win/draw/loss figures.
 TEST_F(Modern, InfoLinesHaveTheModernShape) {
