@@ -222,6 +222,23 @@ TEST_F(Modern, SideBehindDrawsByRepetition) {
   }
 }
 
+// Going back to a position of the game is a draw, the position right after a
+// double step that no pawn can take en passant included.
+TEST_F(Modern, RepetitionOfTheGamesPositions) {
+  const struct {
+    const char* position;
+    const char* go;
+  } rows[] = {
+      {"startpos moves g1f3 g8f6 f3g1 f6g8", "go depth 6 searchmoves g1f3"},
+      {"startpos moves e2e4 g8f6 g1f3 f6g8", "go depth 6 searchmoves f3g1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.position) + " / " + row.go);
+    const Lines lines = Go(row.position, row.go);
+    EXPECT_EQ(ScoreOf(LastExact(lines)), "cp 0") << LastExact(lines);
+  }
+}
+
 // Rb7 mates in two, but after Rb7 Kg8 Rb1 Kh8 it would repeat the game: the
 // side ahead plays on. Limited to Rb7 and Kg2, Kg2 is chosen only once Rb7
 // repeats.
