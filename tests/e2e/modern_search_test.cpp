@@ -502,6 +502,38 @@ TEST_F(Modern, MovesToGoAccepted) {
   }
 }
 
+// The budget follows "movestogo": fewer moves to the time control, more time
+// for this one, never more than is on the clock. A position with one move
+// answers at once.
+TEST_F(Modern, MovesToGoShapesTheBudget) {
+  engine.Send("debug on");
+  static const std::regex budget("info string time soft (\\d+) hard (\\d+)");
+  std::vector<std::pair<long, long>> seen;
+  for (const char* movesToGo : {"1", "2", "10", "40"}) {
+    SCOPED_TRACE(movesToGo);
+    const Lines lines = Go("fen 8/8/8/8/8/2k5/8/K6r w - - 0 1",
+                           std::string("go wtime 10000 btime 10000 movestogo ") + movesToGo);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(BestMove(lines), "a1a2");
+    std::smatch m;
+    bool found = false;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, budget)) {
+        seen.emplace_back(std::stol(m[1]), std::stol(m[2]));
+        found = true;
+      }
+    ASSERT_TRUE(found);
+    EXPECT_LE(seen.back().first, seen.back().second);
+    EXPECT_LE(seen.back().second, 10000);
+  }
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i - 1].first, seen[i].first);
+    EXPECT_GE(seen[i - 1].second, seen[i].second);
+  }
+  EXPECT_GT(seen.front().second, seen.back().second);
+  engine.Send("debug off");
+}
+
 // The weakened search is Classic's, with Classic's lines.
 TEST_F(Modern, LimitStrengthPlaysClassic) {
   engine.Send("setoption name UCI_LimitStrength value true");
