@@ -10,8 +10,8 @@
 # KESTRIX_CTEST_ARGS adds ctest arguments. Tests whose name contains "Slow"
 # are left out. Where node and npm are installed, the sanitized engine then
 # plays a few self-play games of its own (other openings than the default
-# run's), with one thread and with two, so that whole games run under the
-# sanitizer as well.
+# run's), with one thread and with two, and two Search Modern games with two
+# threads, so that whole games run under the sanitizer as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,7 +62,11 @@ if [ "$status" -eq 0 ] && command -v node >/dev/null && command -v npm >/dev/nul
       --seed "$seed" --time-scale 3 &&
     # The parallel search plays whole games too.
     node selfplay.js --engine "../../$build_dir/kestrix" --games "${KESTRIX_SANITIZE_GAMES:-5}" \
-      --seed "$((seed + 1))" --time-scale 3 --threads 2) || status=$?
+      --seed "$((seed + 1))" --time-scale 3 --threads 2 &&
+    # So does Search Modern's.
+    node selfplay.js --engine "../../$build_dir/kestrix" --games 2 --depth 6 \
+      --seed "$((seed + 2))" --time-scale 3 --threads 2 --engine-option Search=Modern) ||
+    status=$?
 fi
 
 reports=$(find "$log_dir" -type f | sort)

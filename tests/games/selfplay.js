@@ -5,7 +5,7 @@
 //   node selfplay.js [--engine PATH] [--games N] [--seed S] [--jobs J]
 //                    [--clock-every K] [--max-plies P] [--clock-plies P]
 //                    [--depth D] [--chess960] [--threads N] [--time-scale X]
-//                    [--verbose]
+//                    [--engine-option "Name=Value"]... [--verbose]
 //
 // The engine is KESTRIX_BIN, else --engine, else build/kestrix. Game i plays a
 // few random legal opening plies (seeded, so every run plays the same games),
@@ -14,7 +14,8 @@
 // with increments; --depth D plays every game at depth D. With --chess960 the
 // games start from Chess960 arrays drawn from the seed instead (no opening
 // plies, UCI_Chess960 on, every move checked by chessops), each array played
-// twice with the two sides' depths swapped. A game ends by
+// twice with the two sides' depths swapped. Each --engine-option is sent to
+// both sides as a setoption before the game. A game ends by
 // the rules (mate, stalemate, threefold repetition, fifty moves, insufficient
 // material), when the engine answers "bestmove -" because its half-move
 // count has reached 50 (its own draw rule), on time, or at the ply limit.
@@ -36,6 +37,13 @@ const readline = require('readline');
 const { Chess } = require('chess.js');
 const chess960 = require('./chess960');
 
+// "Name=Value" as the setoption line that sets it.
+function setoption(arg, text) {
+  const m = text.match(/^([^=]+)=(.*)$/);
+  if (!m) throw new Error(`${arg} takes "Name=Value"`);
+  return `setoption name ${m[1].trim()} value ${m[2].trim()}`;
+}
+
 function parseArgs(argv) {
   const opts = {
     engine: process.env.KESTRIX_BIN || path.join(__dirname, '..', '..', 'build', 'kestrix'),
@@ -49,6 +57,7 @@ function parseArgs(argv) {
     depth: null,
     chess960: false,
     threads: 1,
+    engineOptions: [],
     verbose: false,
   };
   for (let i = 2; i < argv.length; ++i) {
@@ -68,6 +77,7 @@ function parseArgs(argv) {
     else if (arg === '--depth') opts.depth = parseInt(next(), 10);
     else if (arg === '--chess960') opts.chess960 = true;
     else if (arg === '--threads') opts.threads = parseInt(next(), 10);
+    else if (arg === '--engine-option') opts.engineOptions.push(setoption(arg, next()));
     else if (arg === '--verbose') opts.verbose = true;
     else throw new Error(`unknown argument ${arg}`);
   }
@@ -228,6 +238,7 @@ function scheduleFor(index, opts) {
   }
   if (opts.chess960) schedule.options.push('setoption name UCI_Chess960 value true');
   if (opts.threads > 1) schedule.options.push(`setoption name Threads value ${opts.threads}`);
+  schedule.options.push(...opts.engineOptions);
   return schedule;
 }
 
@@ -363,6 +374,7 @@ async function main() {
   const opts = parseArgs(process.argv);
   if (opts.chess960) opts.chessops = await chess960.loadChessops();
   console.log(`engine ${opts.engine}, ${opts.games} games, seed ${opts.seed}, ${opts.jobs} at once`);
+  for (const o of opts.engineOptions) console.log(`both sides: ${o}`);
   const results = new Array(opts.games);
   let next = 0;
   const worker = async () => {
