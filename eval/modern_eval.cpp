@@ -1,6 +1,7 @@
 #include "eval/modern_eval.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "eval/evaluate.h"
@@ -125,7 +126,20 @@ Score SideTerms(const Board& board) {
     const int f = FileOf(sq);
     // Central pawns gain from advancing; wing pawns are the king's shelter.
     if (f >= 2 && f <= 5) s.Add(3 * (rank - 1), 0);
-    if (!(ForwardFiles(C, sq) & theirPawns)) s.Add(PassedBonus[rank] / 2, PassedBonus[rank]);
+    if (!(ForwardFiles(C, sq) & theirPawns)) {
+      s.Add(PassedBonus[rank] / 2, PassedBonus[rank]);
+      // In the ending a passer runs when the enemy king is far from its
+      // path and its own king is near.
+      const Square stop = C == White ? sq + 8 : sq - 8;
+      const Bitboard ownKing = bb[MakePiece(C, King)], theirKing = bb[MakePiece(Them, King)];
+      if (rank >= 3 && stop >= 0 && stop < 64 && ownKing && theirKing) {
+        const int32_t weight = rank - 2;
+        s.Add(0, weight * (5 * SquareDistance[Lsb(theirKing)][stop] -
+                           2 * SquareDistance[Lsb(ownKing)][stop]));
+      }
+      if (stop >= 0 && stop < 64 && board.squares[stop] != NoPiece)
+        s.Add(-PassedBonus[rank] / 8, -PassedBonus[rank] / 4);
+    }
   }
   const Bitboard king = bb[MakePiece(C, King)];
   if (king) {
@@ -152,8 +166,13 @@ int32_t ModernTerms(const Board& board) {
   return (mg * phase + eg * (MaxPhase - phase)) / MaxPhase;
 }
 
+// The side to move is a tempo ahead of a static count.
+constexpr int32_t Tempo = 10;
+
 int32_t ModernEvaluate(Board& board, Color color) {
   const int32_t terms = ModernTerms(board);
   const int32_t base = EvaluateBoard(board, color);
-  return base + (color == White ? terms : -terms);
+  // The engine's score wraps with extreme weights; the sum must not overflow.
+  const int64_t sum = int64_t(base) + (color == White ? terms : -terms) + Tempo;
+  return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }

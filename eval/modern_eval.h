@@ -9,7 +9,7 @@
 
 #include "core/board.h"
 
-// Positive when color stands better.
+// Positive when color, the side to move, stands better.
 int32_t ModernEvaluate(Board& board, Color color);
 
 // The extra terms alone, for White.
