@@ -1,5 +1,6 @@
 #include "engine/modern_brain.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/clock.h"
@@ -7,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "search/search.h"
 #include "search/search_worker.h"
+#include "search/shared_table.h"
 #include "search/tablebase.h"
 #include "search/wdl.h"
 
@@ -78,11 +80,14 @@ void RunModernSession(ModernWorker& main, const std::vector<ModernWorker*>& help
   if (answer != NoMove && tableMove != NoMove && (tableMove != answer || main.bestMove == NoMove)) {
     const int32_t score = TablebaseRootScore(session.tablebase);
     const int64_t ms = ElapsedMsSince(session.startMicroseconds);
-    WriteLine("info depth " + std::to_string(std::max(main.completedDepth, 1)) + " score " +
-              ModernScoreText(score) + WdlWords(score) + " nodes " +
-              std::to_string(main.NodesWithOthers(run)) + " tbhits " +
-              std::to_string(TablebaseHits()) + " time " + std::to_string(ms) + " pv " +
-              move_to_string(tableMove));
+    const uint64_t nodes = main.NodesWithOthers(run);
+    const int32_t depth = std::max(main.completedDepth, 1);
+    WriteLine(
+        "info depth " + std::to_string(depth) + " seldepth " + std::to_string(depth) + " score " +
+        ModernScoreText(score) + WdlWords(score) + " nodes " + std::to_string(nodes) + " nps " +
+        std::to_string(ms > 0 ? nodes * 1000 / uint64_t(ms) : 0) + " hashfull " +
+        std::to_string(sharedTable.FillPerMille()) + " tbhits " + std::to_string(TablebaseHits()) +
+        " time " + std::to_string(ms) + " pv " + move_to_string(tableMove));
     answer = tableMove;
   }
   WriteLine(answer == NoMove

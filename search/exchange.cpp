@@ -4,20 +4,32 @@
 
 #include "eval/parameters.h"
 
+namespace {
+
+// The weights are options of any size; the exchange sums a few dozen of
+// them, so each is kept to a range whose sums fit.
+constexpr int32_t MaxValue = 100000;
+
+int32_t Bounded(int32_t weight) {
+  return std::clamp(weight, 0, MaxValue);
+}
+
+}  // namespace
+
 int32_t ExchangeValue(Piece piece) {
   switch (TypeOf(piece)) {
     case Pawn:
-      return pawnWeight;
+      return Bounded(pawnWeight);
     case Knight:
-      return knightWeight;
+      return Bounded(knightWeight);
     case Bishop:
-      return bishopWeight;
+      return Bounded(bishopWeight);
     case Rook:
-      return rookWeight;
+      return Bounded(rookWeight);
     case Queen:
-      return queenWeight;
+      return Bounded(queenWeight);
     case King:
-      return 20000;
+      return 2 * MaxValue;  // above any piece
     default:
       return 0;
   }
@@ -51,7 +63,7 @@ int32_t StaticExchange(const Board& board, Move m) {
   if (MoveKind(m) == EnPassant) {
     const Square victim = ColorOf(mover) == White ? to - 8 : to + 8;
     occupied &= ~SquareBB[victim];
-    gain[0] = pawnWeight;
+    gain[0] = ExchangeValue(WhitePawn);
   } else {
     gain[0] = ExchangeValue(board.squares[to]);
   }

@@ -228,16 +228,9 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
                              bool cutNode) {
   pvLength_[ply] = ply;
   const bool inCheck = InCheck(position_);
-  // A side in check searches one ply more.
-  if (inCheck) ++depth;
-  if (depth <= 0) return Quiescence(alpha, beta, ply);
 
-  ++nodes;
-  if (CheckLimits() || stopped_) return 0;
-  selDepth_ = std::max(selDepth_, ply);
-  const bool pvNode = beta - alpha > 1;
-
-  // The game's draws; the fifty-move draw yields to a mate on the board.
+  // The game's draws, also where the search would go on with captures only;
+  // the fifty-move draw yields to a mate on the board.
   const int32_t clock = position_.state.halfmoveClock;
   if (IsInsufficientMaterial(position_)) return 0;
   if (clock >= 100) {
@@ -247,6 +240,15 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   }
   const int32_t reach = std::min(clock, ply - nullPly_);
   if (reach >= 4 && IsRepetition(position_, reach)) return 0;
+
+  // A side in check searches one ply more.
+  if (inCheck) ++depth;
+  if (depth <= 0) return Quiescence(alpha, beta, ply);
+
+  ++nodes;
+  if (CheckLimits() || stopped_) return 0;
+  selDepth_ = std::max(selDepth_, ply);
+  const bool pvNode = beta - alpha > 1;
   if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
 
   // Mate distance: no line from here beats a mate already found nearer.
@@ -322,7 +324,8 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
     ++moveCount;
     // Near the leaves, late quiet moves and those the static score cannot
     // lift to alpha are not searched, once a line that escapes mate exists.
-    if (best > -MateThreshold && !inCheck) {
+    // Never against a mate already found: a shorter one may be among them.
+    if (best > -MateThreshold && !inCheck && !IsMateScore(alpha)) {
       if (quiet) {
         const int32_t keep = (Param<LateMoveBase> + depth * depth) / (improving ? 1 : 2);
         if (depth <= Param<LateMoveDepth> && moveCount > keep) {
@@ -447,32 +450,21 @@ bool ModernWorker::Iterate(int32_t depth, const ModernRun& run) {
   if (rootMoves.empty()) return false;
   for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
   const size_t lines = std::min(size_t(std::max(run.multiPV, 1)), rootMoves.size());
-  for (size_t pvIndex = 0; pvIndex < lines; ++pvIndex) {
-    const int32_t previous = rootMoves[pvIndex].previousScore;
-    int32_t delta = Param<AspirationDelta>;
-    int32_t alpha = -Infinite, beta = Infinite;
-    if (depth >= Param<AspirationMinDepth> && previous > -MateThreshold &&
-        previous < MateThreshold) {
-      alpha = std::max(previous - delta, -Infinite);
-      beta = std::min(previous + delta, Infinite);
+  // A root past a hundred half-moves is drawn, whatever is played (had the
+  // side to move been mated, it would have no moves).
+  if (position_.state.halfmoveClock >= 100) {
+    for (RootMove& rm : rootMoves) {
+      rm.score = 0;
+      rm.selDepth = 0;
+      rm.line.assign(1, rm.move);
     }
-    for (;;) {
-      const int32_t score = SearchRoot(alpha, beta, depth, pvIndex);
-      if (stopped_) return false;
-      // The full window settles every score.
-      if (alpha <= -Infinite && beta >= Infinite) break;
-      if (score <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(score - delta, -Infinite);
-        if (!run.silent && lines == 1) WriteInfo(depth, " upperbound", 1);
-      } else if (score >= beta) {
-        beta = std::min(score + delta, Infinite);
-        if (!run.silent && lines == 1) WriteInfo(depth, " lowerbound", 1);
-      } else {
-        break;
-      }
-      delta += delta / 2;
-    }
+    selDepth_ = 0;
+  } else {
+    for (size_t pvIndex = 0; pvIndex < lines; ++pvIndex)
+      if (!SearchLine(depth, pvIndex)) return false;
+    // Each line had the window of its own; the best of them comes first.
+    std::stable_sort(rootMoves.begin(), rootMoves.begin() + long(lines),
+                     [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
   }
   completedDepth = depth;
   bestMove = rootMoves[0].move;
@@ -480,6 +472,37 @@ bool ModernWorker::Iterate(int32_t depth, const ModernRun& run) {
   ponderMove = rootMoves[0].line.size() > 1 ? rootMoves[0].line[1] : NoMove;
   if (!run.silent) WriteInfo(depth, "", lines);
   return true;
+}
+
+// One line of an iteration: the best move among rootMoves[pvIndex..] with
+// aspiration windows around its last score; false when stopped.
+bool ModernWorker::SearchLine(int32_t depth, size_t pvIndex) {
+  const ModernRun& run = *run_;
+  const size_t lines = std::min(size_t(std::max(run.multiPV, 1)), rootMoves.size());
+  const int32_t previous = rootMoves[pvIndex].previousScore;
+  int32_t delta = Param<AspirationDelta>;
+  int32_t alpha = -Infinite, beta = Infinite;
+  if (depth >= Param<AspirationMinDepth> && previous > -MateThreshold && previous < MateThreshold) {
+    alpha = std::max(previous - delta, -Infinite);
+    beta = std::min(previous + delta, Infinite);
+  }
+  for (;;) {
+    const int32_t score = SearchRoot(alpha, beta, depth, pvIndex);
+    if (stopped_) return false;
+    // The full window settles every score.
+    if (alpha <= -Infinite && beta >= Infinite) return true;
+    if (score <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - delta, -Infinite);
+      if (!run.silent && lines == 1) WriteInfo(depth, " upperbound", 1);
+    } else if (score >= beta) {
+      beta = std::min(score + delta, Infinite);
+      if (!run.silent && lines == 1) WriteInfo(depth, " lowerbound", 1);
+    } else {
+      return true;
+    }
+    delta += delta / 2;
+  }
 }
 
 void ModernWorker::WriteInfo(int32_t depth, const std::string& bound, size_t lines) {

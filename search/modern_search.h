@@ -75,6 +75,7 @@ class ModernWorker {
   int32_t Search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
   int32_t Quiescence(int32_t alpha, int32_t beta, int32_t ply);
   int32_t SearchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t first);
+  bool SearchLine(int32_t depth, size_t pvIndex);
   bool CheckLimits();
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);

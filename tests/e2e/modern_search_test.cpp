@@ -189,7 +189,9 @@ TEST_F(Modern, GoMateEndsAtItsMate) {
     // The first exact line with a mate short enough is the last one.
     std::string first;
     for (const std::string& line : lines)
-      if (IsScoreLine(line) && !IsBoundLine(line) && StartsWith(ScoreOf(line), "mate ")) {
+      if (IsScoreLine(line) && !IsBoundLine(line) && StartsWith(ScoreOf(line), "mate ") &&
+          std::stoi(ScoreOf(line).substr(5)) > 0 &&
+          std::stoi(ScoreOf(line).substr(5)) <= std::stoi(std::string(row.go).substr(8))) {
         first = line;
         break;
       }

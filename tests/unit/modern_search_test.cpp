@@ -220,8 +220,10 @@ TEST_F(ModernParts, PickerGivesEveryLegalMoveOnce) {
     }
     for (const std::vector<Move>& hint : hints) {
       SCOPED_TRACE(move_to_string(hint[0]));
-      const Move killers[2] = {hint[1], hint[2]};
-      MovePicker picker(p, hint[0], killers, history);
+      QuietHints hints;
+      hints.killers[0] = hint[1];
+      hints.killers[1] = hint[2];
+      MovePicker picker(p, hint[0], hints, history);
       std::vector<Move> picked;
       for (Move m = picker.Next(); m != NoMove; m = picker.Next()) picked.push_back(m);
       EXPECT_EQ(Words(picked), Words(legal));
@@ -272,7 +274,10 @@ TEST_F(ModernParts, PickerStagesInOrder) {
       history[p.state.sideToMove][MoveFrom(last)][MoveTo(last)] = 5000;
     }
 
-    MovePicker picker(p, tableMove, killers, history);
+    QuietHints hints;
+    hints.killers[0] = killers[0];
+    hints.killers[1] = killers[1];
+    MovePicker picker(p, tableMove, hints, history);
     int previousRank = -1;
     int32_t previousVictim = 1 << 30;
     bool first = true;
@@ -337,8 +342,7 @@ TEST_F(ModernParts, PickerSkipsQuietMovesOnRequest) {
     std::vector<Move> tactical;
     for (Move m : LegalMoves(p))
       if (IsTactical(p, m)) tactical.push_back(m);
-    const Move none[2] = {NoMove, NoMove};
-    MovePicker picker(p, NoMove, none, history);
+    MovePicker picker(p, NoMove, QuietHints{}, history);
     std::vector<Move> picked;
     for (Move m = picker.Next(true); m != NoMove; m = picker.Next(true)) picked.push_back(m);
     EXPECT_EQ(Words(picked), Words(tactical));
@@ -360,8 +364,7 @@ TEST_F(ModernParts, ExtremeWeightsInTheExchangeAndTheOrder) {
       Position p = Load(row.fen, row.chess960);
       const std::vector<Move> legal = LegalMoves(p);
       for (Move m : legal) StaticExchange(p, m);
-      const Move none[2] = {NoMove, NoMove};
-      MovePicker picker(p, NoMove, none, history);
+      MovePicker picker(p, NoMove, QuietHints{}, history);
       std::vector<Move> picked;
       for (Move m = picker.Next(); m != NoMove; m = picker.Next()) picked.push_back(m);
       EXPECT_EQ(Words(picked), Words(legal));
