@@ -112,7 +112,7 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
   std::mt19937_64 random(ProcessSeed());
   while (WaitForSearch(session)) {
     main.NewSearch(*session.root, session.rootMoves);
-    const bool shared = session.helpers > 0;
+    const bool shared = session.shared;
     const SearchRun run{&SearchStopSignal(),
                         session.startMicroseconds,
                         session.debug,
@@ -173,6 +173,11 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
 void RunHelperThread(SearchWorker& worker, int32_t index, const std::atomic<bool>& exitRequested) {
   SearchSession session;
   while (WaitForHelperSearch(index, session.number, exitRequested, session)) {
+    // Woken after the session was stopped: nothing to search.
+    if (SearchStopSignal().Raised()) {
+      MarkHelperDone();
+      continue;
+    }
     worker.NewSearch(*session.root, session.rootMoves);
     // Silent, on the shared table; every other helper starts one ply deeper,
     // so that the threads do not all finish the same depth at once.

@@ -1,8 +1,8 @@
 #include "engine/threads.h"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
-#include <system_error>
 
 #include "core/output.h"
 #include "engine/brain_thread.h"
@@ -19,10 +19,11 @@ void start_routine(Thread* thread) {
 
 Thread::Thread(Entry loop, int32_t index)
     : index(index), entry(loop), auxiliary(loop != &Thread::BrainMainThreadLoop) {
-  if (loop != &Thread::ClockThreadLoop) worker = std::make_unique<SearchWorker>();
   try {
+    if (loop != &Thread::ClockThreadLoop) worker = std::make_unique<SearchWorker>();
     handle = std::thread(start_routine, this);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread or no memory for its worker
+    if (loop == &Thread::idle_loop) return;
     WriteLine("Failed to create thread number " + std::to_string(index));
     std::exit(1);
   }
@@ -55,13 +56,19 @@ SearchWorker& ThreadsManager::MainWorker() {
   return *threads.front()->worker;
 }
 
-void ThreadsManager::set_size(size_t n) {
+size_t ThreadsManager::set_size(size_t n) {
   // Before Init (a test that runs no threads) there is no pool to size.
-  if (threads.empty()) return;
+  if (threads.empty()) return n;
   if (n < 1) n = 1;
   while (threads.size() < n) {
-    threads.push_back(new Thread(&Thread::idle_loop, int32_t(threads.size())));
-    helperWorkers.push_back(threads.back()->worker.get());
+    Thread* helper = new Thread(&Thread::idle_loop, int32_t(threads.size()));
+    if (!helper->Started()) {
+      delete helper;
+      n = threads.size();
+      break;
+    }
+    threads.push_back(helper);
+    helperWorkers.push_back(helper->worker.get());
   }
   while (threads.size() > n) {
     Thread* last = threads.back();
@@ -73,6 +80,7 @@ void ThreadsManager::set_size(size_t n) {
     if (last->handle.joinable()) last->handle.join();
     delete last;
   }
+  return threads.size();
 }
 
 void ThreadsManager::delete_thread(Thread* t) {

@@ -13,14 +13,28 @@
 
 SharedTable sharedTable;
 
-void ClearTables() {
-  TTable.clear();
-  sharedTable.clear();
+namespace {
+int32_t zeroingThreads = 1;  // the search threads of the last PrepareTables
+}  // namespace
+
+bool SharedTableInUse(int32_t threads) {
+  return threads > 1;
 }
 
-void SetTablesMegabytes(int64_t megabytes) {
+int64_t PrepareTables(int64_t megabytes, bool sharedInUse, int32_t threads) {
+  zeroingThreads = threads;
   TTable.SetSizeMegabytes(megabytes);
-  sharedTable.SetSizeMegabytes(megabytes);
+  if (!sharedInUse) {
+    sharedTable.Release();
+    return megabytes;
+  }
+  sharedTable.SetSizeMegabytes(megabytes, threads);
+  return int64_t(sharedTable.ReservedBytes() >> 20);
+}
+
+void ClearTables() {
+  TTable.clear();
+  sharedTable.clear(zeroingThreads);
 }
 
 namespace {
