@@ -14,8 +14,8 @@ namespace {
 
 // Every worker waits on cond; every change it waits for is made under mutex
 // and followed by notify_all. Helpers wait on helperCond, woken only by what
-// concerns them (a launch, quit, one asked to end): with many helpers, each
-// line of the brain thread would otherwise wake them all.
+// concerns them (a first iteration done, quit, one asked to end): with many
+// helpers, each line of the brain thread would otherwise wake them all.
 std::mutex mutex;
 std::condition_variable cond;
 std::condition_variable helperCond;
@@ -74,7 +74,6 @@ void LaunchSearch(SearchSession session) {
     stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
-  helperCond.notify_all();
 }
 
 void PonderHit() {
@@ -128,6 +127,7 @@ bool WaitForSearch(SearchSession& session) {
 
 void MarkFirstIterationDone(uint64_t number) {
   ChangeAndNotify([&] { firstIterationDone = number; });
+  helperCond.notify_all();
 }
 
 bool TimeLeft() {
@@ -165,7 +165,7 @@ bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>&
   std::unique_lock<std::mutex> lock(mutex);
   const auto pending = [&] {
     return launched != answered && current.number > after && index <= current.helpers &&
-           helpersMayJoin;
+           helpersMayJoin && firstIterationDone == current.number;
   };
   helperCond.wait(lock, [&] {
     return pending() || Quitting() || exitRequested.load(std::memory_order_relaxed);

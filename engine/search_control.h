@@ -9,10 +9,12 @@
 //   brain thread    wakes, searches with the session's limits, raises the
 //                   stop signal for the helpers and waits until each has
 //                   finished, answers "bestmove", marks the session answered.
-//   helper threads  (Threads above 1) wake for the same session, search its
-//                   root silently until the signal, mark themselves done;
-//                   one that wakes after the main worker is done leaves the
-//                   session alone.
+//   helper threads  (Threads above 1) join the session once the main worker
+//                   is past its first iteration, search its root silently
+//                   until the signal, mark themselves done; one that wakes
+//                   after the main worker is done leaves the session alone,
+//                   so a search of a few nodes never waits for many threads
+//                   to be scheduled on few cores.
 //   clock thread    wakes for a timed session, sleeps until its deadline,
 //                   then raises the stop signal (not before the first
 //                   iteration is done, so the answer is a searched move).
@@ -103,9 +105,9 @@ void MarkSearchAnswered(uint64_t number);
 void StopHelpersAndWait();
 
 // Helper thread number `index` (1 for the first helper): the next session
-// numbered above `after` that it takes part in, while the session is open to
-// helpers; false once the engine quits or the thread is asked to end with no
-// such session pending.
+// numbered above `after` that it takes part in, once its first iteration is
+// done and while it is open to helpers; false once the engine quits or the
+// thread is asked to end with no such session pending.
 bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>& exitRequested,
                          SearchSession& session);
 // A helper has finished its part of the session.
