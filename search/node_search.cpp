@@ -269,6 +269,15 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
       m = list.moveTable[i];
       if (tableFirst && m == tableMove) continue;
     }
+    // A large table is mostly out of the caches: the next leaf's bucket
+    // loads while this one is searched.
+    if constexpr (shared) {
+      if (childLeaf && i + 1 < list.nbMoves) {
+        stream.Need(i + 1);
+        const Move next = list.moveTable[i + 1];
+        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(next), MoveTo(next)));
+      }
+    }
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
       ++nbCurrSearchProcessedNodes;

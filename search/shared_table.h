@@ -48,6 +48,9 @@ class SharedTable {
   // Any entry for the key, whatever its depth.
   bool Find(uint64_t key, int32_t ply, TableEntry& entry) const;
 
+  // Starts loading the key's bucket, for a probe a little later.
+  void Prefetch(uint64_t key) const { __builtin_prefetch(&BucketOf(key)); }
+
   // Entries of an earlier search are the first to go; call before each one.
   void NewSearch();
 
