@@ -1,5 +1,7 @@
 #include "engine/threads.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -14,6 +16,17 @@ ThreadsManager Threads;
 namespace {
 void start_routine(Thread* thread) {
   (thread->*(thread->entry))();
+}
+
+// Under an address-space limit a pool that takes all of it would leave none
+// for the table, a search or a line of output: a helper is added only while
+// its stack and worker and a margin beyond them could still be mapped.
+bool RoomForAnotherThread() {
+  constexpr size_t Room = size_t(256) << 20;
+  void* p = mmap(nullptr, Room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  munmap(p, Room);
+  return true;
 }
 }  // namespace
 
@@ -61,6 +74,10 @@ size_t ThreadsManager::set_size(size_t n) {
   if (threads.empty()) return n;
   if (n < 1) n = 1;
   while (threads.size() < n) {
+    if (!RoomForAnotherThread()) {
+      n = threads.size();
+      break;
+    }
     Thread* helper = new Thread(&Thread::idle_loop, int32_t(threads.size()));
     if (!helper->Started()) {
       delete helper;

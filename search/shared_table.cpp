@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -70,8 +70,8 @@ void SharedTable::Zero(int32_t threads) {
   for (size_t part = 1; part < parts; ++part) {
     try {
       helpers.emplace_back(zero, part);
-    } catch (const std::system_error&) {
-      zero(part);  // no thread to be had: this one does it
+    } catch (const std::exception&) {
+      zero(part);  // no thread or no memory to be had: this one does it
     }
   }
   zero(0);
