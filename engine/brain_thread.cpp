@@ -119,7 +119,7 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
       continue;
     }
     main.NewSearch(*session.root, session.rootMoves);
-    const bool shared = session.helpers > 0;
+    const bool shared = session.shared;
     const SearchRun run{&SearchStopSignal(),
                         session.startMicroseconds,
                         session.debug,
@@ -181,6 +181,11 @@ void RunHelperThread(SearchWorker& worker, ModernWorker& modern, int32_t index,
                      const std::atomic<bool>& exitRequested) {
   SearchSession session;
   while (WaitForHelperSearch(index, session.number, exitRequested, session)) {
+    // Woken after the session was stopped: nothing to search.
+    if (SearchStopSignal().Raised()) {
+      MarkHelperDone();
+      continue;
+    }
     if (session.modern) {
       RunModernHelper(modern, index, session);
       MarkHelperDone();

@@ -13,9 +13,12 @@ std::atomic<bool> brainThreadRunning{false};
 namespace {
 
 // Every worker waits on cond; every change it waits for is made under mutex
-// and followed by notify_all.
+// and followed by notify_all. Helpers wait on helperCond, woken only by what
+// concerns them (a first iteration done, quit, one asked to end): with many
+// helpers, each line of the brain thread would otherwise wake them all.
 std::mutex mutex;
 std::condition_variable cond;
+std::condition_variable helperCond;
 StopSignal stop;
 std::atomic<int64_t> deadlineMicroseconds{INT64_MAX};
 
@@ -25,6 +28,8 @@ uint64_t launched = 0;
 uint64_t answered = 0;
 uint64_t firstIterationDone = 0;  // number of the last session past its first iteration
 int32_t helpersRunning = 0;       // helpers of the current session that have not finished
+int32_t helpersJoined = 0;        // helpers that have taken the current session
+bool helpersMayJoin = false;      // until the main worker is done
 
 bool Quitting() {
   return brainStatus.load(std::memory_order_relaxed) == BrainQuit;
@@ -77,6 +82,8 @@ void LaunchSearch(SearchSession session) {
     current = session;
     helpersRunning = session.helpers;
     PublishDeadline();
+    helpersJoined = 0;
+    helpersMayJoin = true;
     stop.Clear();
     if (!Quitting()) brainStatus.store(BrainThinking, std::memory_order_release);
   });
@@ -122,6 +129,7 @@ void QuitSearches() {
     brainStatus.store(BrainQuit, std::memory_order_release);
     stop.Raise();
   });
+  helperCond.notify_all();
 }
 
 bool WaitForSearch(SearchSession& session) {
@@ -135,6 +143,7 @@ bool WaitForSearch(SearchSession& session) {
 
 void MarkFirstIterationDone(uint64_t number) {
   ChangeAndNotify([&] { firstIterationDone = number; });
+  helperCond.notify_all();
 }
 
 bool TimeLeft() {
@@ -167,9 +176,12 @@ void MarkSearchAnswered(uint64_t number) {
 
 void StopHelpersAndWait() {
   std::unique_lock<std::mutex> lock(mutex);
+  // A helper that has not yet taken the session has nothing to stop: with
+  // many threads on few cores, most may not have woken by now.
+  helpersMayJoin = false;
+  helpersRunning -= current.helpers - helpersJoined;
   if (helpersRunning == 0) return;
   stop.Raise();
-  cond.notify_all();
   cond.wait(lock, [] { return helpersRunning == 0; });
 }
 
@@ -177,24 +189,33 @@ bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>&
                          SearchSession& session) {
   std::unique_lock<std::mutex> lock(mutex);
   const auto pending = [&] {
-    return launched != answered && current.number > after && index <= current.helpers;
+    return launched != answered && current.number > after && index <= current.helpers &&
+           helpersMayJoin && firstIterationDone == current.number;
   };
-  cond.wait(lock, [&] {
+  helperCond.wait(lock, [&] {
     return pending() || Quitting() || exitRequested.load(std::memory_order_relaxed);
   });
   // A session launched is searched even on quit (its stop is raised), so
   // that the brain thread's wait for its helpers ends.
   if (!pending()) return false;
+  ++helpersJoined;
   session = current;
   return true;
 }
 
 void MarkHelperDone() {
-  ChangeAndNotify([] { --helpersRunning; });
+  bool last;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    last = --helpersRunning == 0;
+  }
+  // Only the brain thread waits for this, and only for the last one.
+  if (last) cond.notify_all();
 }
 
 void WakeAll() {
   ChangeAndNotify([] {});
+  helperCond.notify_all();
 }
 
 bool WaitForTimedSearch(uint64_t after, SearchSession& session) {

@@ -9,8 +9,12 @@
 //   brain thread    wakes, searches with the session's limits, raises the
 //                   stop signal for the helpers and waits until each has
 //                   finished, answers "bestmove", marks the session answered.
-//   helper threads  (Threads above 1) wake for the same session, search its
-//                   root silently until the signal, mark themselves done.
+//   helper threads  (Threads above 1) join the session once the main worker
+//                   is past its first iteration, search its root silently
+//                   until the signal, mark themselves done; one that wakes
+//                   after the main worker is done leaves the session alone,
+//                   so a search of a few nodes never waits for many threads
+//                   to be scheduled on few cores.
 //   clock thread    wakes for a timed session, sleeps until its deadline,
 //                   then raises the stop signal (not before the first
 //                   iteration is done, so the answer is a searched move).
@@ -53,6 +57,7 @@ struct SearchSession {
   std::shared_ptr<const Position> root;
   list_t rootMoves{};
   int32_t helpers = 0;      // helper workers that search beside the main one
+  bool shared = false;      // on the table the threads share, not the engine's own
   RootTablebase tablebase;  // the tables' ranking of the root moves
   // Search Modern: its own search, which also ends on its own at a node
   // limit or at the deadline, and starts no iteration past the soft one.
@@ -104,13 +109,15 @@ void WaitWhilePondering();
 void WaitForStop();
 void MarkSearchAnswered(uint64_t number);
 
-// Brain thread: raises the stop signal for the helpers once the main worker
-// is done and returns when every helper of the session has finished.
+// Brain thread: once the main worker is done, closes the session to helpers
+// that have not taken it, raises the stop signal for those that have and
+// returns when each of them has finished.
 void StopHelpersAndWait();
 
 // Helper thread number `index` (1 for the first helper): the next session
-// numbered above `after` that it takes part in; false once the engine quits
-// or the thread is asked to end with no such session pending.
+// numbered above `after` that it takes part in, once its first iteration is
+// done and while it is open to helpers; false once the engine quits or the
+// thread is asked to end with no such session pending.
 bool WaitForHelperSearch(int32_t index, uint64_t after, const std::atomic<bool>& exitRequested,
                          SearchSession& session);
 // A helper has finished its part of the session.

@@ -12,6 +12,7 @@
 #include "engine/threads.h"
 #include "movegen/legal_moves.h"
 #include "search/search.h"
+#include "search/search_worker.h"
 #include "search/shared_table.h"
 #include "search/tablebase.h"
 
@@ -139,7 +140,10 @@ void Start(const SearchLimits& limits) {
   session.root = std::make_shared<const Position>(currentPosition);
   // A weakened search must not grow stronger with threads.
   if (!session.strength.active) session.helpers = int32_t(Threads.HelperWorkers().size());
-  if (session.helpers > 0 || session.modern) sharedTable.NewSearch();
+  // Search Modern uses the shared table at any number of threads.
+  session.shared = session.modern ||
+                   (!session.strength.active && SharedTableInUse(int32_t(Threads.threads.size())));
+  if (session.shared) sharedTable.NewSearch();
   // The main worker counts every worker's nodes from its first line on,
   // before a helper has woken to start its own count.
   for (SearchWorker* helper : Threads.HelperWorkers())

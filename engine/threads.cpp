@@ -1,8 +1,10 @@
 #include "engine/threads.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <exception>
 #include <string>
-#include <system_error>
 
 #include "core/output.h"
 #include "engine/brain_thread.h"
@@ -15,17 +17,29 @@ namespace {
 void start_routine(Thread* thread) {
   (thread->*(thread->entry))();
 }
+
+// Under an address-space limit a pool that takes all of it would leave none
+// for the table, a search or a line of output: a helper is added only while
+// its stack and worker and a margin beyond them could still be mapped.
+bool RoomForAnotherThread() {
+  constexpr size_t Room = size_t(256) << 20;
+  void* p = mmap(nullptr, Room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  munmap(p, Room);
+  return true;
+}
 }  // namespace
 
 Thread::Thread(Entry loop, int32_t index)
     : index(index), entry(loop), auxiliary(loop != &Thread::BrainMainThreadLoop) {
-  if (loop != &Thread::ClockThreadLoop) {
-    worker = std::make_unique<SearchWorker>();
-    modern = std::make_unique<ModernWorker>();
-  }
   try {
+    if (loop != &Thread::ClockThreadLoop) {
+      worker = std::make_unique<SearchWorker>();
+      modern = std::make_unique<ModernWorker>();
+    }
     handle = std::thread(start_routine, this);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread or no memory for its worker
+    if (loop == &Thread::idle_loop) return;
     WriteLine("Failed to create thread number " + std::to_string(index));
     std::exit(1);
   }
@@ -58,14 +72,24 @@ SearchWorker& ThreadsManager::MainWorker() {
   return *threads.front()->worker;
 }
 
-void ThreadsManager::set_size(size_t n) {
+size_t ThreadsManager::set_size(size_t n) {
   // Before Init (a test that runs no threads) there is no pool to size.
-  if (threads.empty()) return;
+  if (threads.empty()) return n;
   if (n < 1) n = 1;
   while (threads.size() < n) {
-    threads.push_back(new Thread(&Thread::idle_loop, int32_t(threads.size())));
-    helperWorkers.push_back(threads.back()->worker.get());
-    modernHelpers.push_back(threads.back()->modern.get());
+    if (!RoomForAnotherThread()) {
+      n = threads.size();
+      break;
+    }
+    Thread* helper = new Thread(&Thread::idle_loop, int32_t(threads.size()));
+    if (!helper->Started()) {
+      delete helper;
+      n = threads.size();
+      break;
+    }
+    threads.push_back(helper);
+    helperWorkers.push_back(helper->worker.get());
+    modernHelpers.push_back(helper->modern.get());
   }
   while (threads.size() > n) {
     Thread* last = threads.back();
@@ -78,6 +102,7 @@ void ThreadsManager::set_size(size_t n) {
     if (last->handle.joinable()) last->handle.join();
     delete last;
   }
+  return threads.size();
 }
 
 void ThreadsManager::ClearModernWorkers() {

@@ -19,8 +19,10 @@ class Thread {
  public:
   using Entry = void (Thread::*)();
 
-  // Starts a thread running the given loop; on failure the process ends
-  // with "Failed to create thread number <index>" and status 1.
+  // Starts a thread running the given loop. When the system refuses, a
+  // helper is left unstarted (Started() is false); for the brain and clock
+  // threads the process ends with "Failed to create thread number <index>"
+  // and status 1.
   Thread(Entry loop, int32_t index);
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -30,6 +32,7 @@ class Thread {
   void idle_loop();
   void BrainMainThreadLoop();
   void ClockThreadLoop();
+  bool Started() const { return handle.joinable(); }
 
   int32_t index;
   Entry entry;
@@ -50,8 +53,9 @@ class ThreadsManager {
   // Creates the clock thread, then the brain thread.
   void Init();
   // Brings the search threads to n (at least 1), adding helpers or ending
-  // the last ones. Only while no search runs.
-  void set_size(size_t n);
+  // the last ones, and returns how many there are: fewer than n when the
+  // system will not start more. Only while no search runs.
+  size_t set_size(size_t n);
   // Sets BrainQuit, ends the running search, wakes every worker and joins
   // them, brain thread first, clock last. Does nothing once done, so the
   // destructor may run it again.

@@ -9,10 +9,12 @@
 // loop sees end of input, which stops any search, and the harness waits for
 // its "bestmove" before the next input starts from a fresh game.
 //
-// The loop's one promise is checked after every input: each "go" it ran was
+// The loop's promises are checked after every input: each "go" it ran was
 // answered by exactly one "bestmove" (at once from the book, or by the search,
-// which a later command or the end of input may have stopped). A count that
-// differs aborts with the output, so the input is kept as a finding.
+// which a later command or the end of input may have stopped), and each
+// "isready" by one "readyok". A count that differs aborts with the output, so
+// the input is kept as a finding. scripts/fuzz.sh also runs it under an
+// address-space limit, where Threads and Hash cannot always be had.
 
 #include <chrono>
 #include <cstdint>
@@ -76,25 +78,26 @@ std::string FirstWord(const std::string& line) {
   return word;
 }
 
-// How many "go" commands the loop runs for these lines, reading them as it
-// does: the first word is the command, a blank line repeats the previous
+// How many times the loop runs the command for these lines, reading them as
+// it does: the first word is the command, a blank line repeats the previous
 // one, and "quit" ends the loop (so does the end of the lines).
-size_t GoCommands(const std::vector<std::string>& lines) {
+size_t Commands(const std::vector<std::string>& lines, const std::string& wanted) {
   size_t count = 0;
   std::string command;
   for (const std::string& line : lines) {
     std::istringstream words(line);
     words >> command;
     if (command == "quit") break;
-    if (command == "go") ++count;
+    if (command == wanted) ++count;
   }
   return count;
 }
 
-size_t BestmoveLines(const std::string& output) {
+// Lines of the output that start with the text.
+size_t LinesStarting(const std::string& output, const std::string& text) {
   size_t count = 0;
   for (size_t start = 0; start < output.size();) {
-    if (output.compare(start, 9, "bestmove ") == 0) ++count;
+    if (output.compare(start, text.size(), text) == 0) ++count;
     const size_t end = output.find('\n', start);
     if (end == std::string::npos) break;
     start = end + 1;
@@ -144,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApplyOptionDefaults();
   SetStartPosition();
 
-  const size_t goes = GoCommands(lines);
+  const size_t goes = Commands(lines, "go"), readies = Commands(lines, "isready");
   PacedLines paced(std::move(lines));
   std::istream input(&paced);
   uci_loop(input);
@@ -154,9 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string& output = captures[active];
   active = 1 - active;
   SetOutputCapture(&captures[active]);
-  const size_t answers = BestmoveLines(output);
-  if (answers != goes) {
-    std::fprintf(stderr, "%zu \"go\" answered by %zu \"bestmove\"; the output:\n", goes, answers);
+  const size_t answers = LinesStarting(output, "bestmove "),
+               ready = LinesStarting(output, "readyok");
+  if (answers != goes || ready != readies) {
+    std::fprintf(stderr,
+                 "%zu \"go\" answered by %zu \"bestmove\", %zu \"isready\" by %zu \"readyok\"; the "
+                 "output:\n",
+                 goes, answers, readies, ready);
     std::fwrite(output.data(), 1, output.size(), stderr);
     std::abort();
   }

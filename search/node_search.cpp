@@ -13,14 +13,28 @@
 
 SharedTable sharedTable;
 
-void ClearTables() {
-  TTable.clear();
-  sharedTable.clear();
+namespace {
+int32_t zeroingThreads = 1;  // the search threads of the last PrepareTables
+}  // namespace
+
+bool SharedTableInUse(int32_t threads) {
+  return threads > 1;
 }
 
-void SetTablesMegabytes(int64_t megabytes) {
+int64_t PrepareTables(int64_t megabytes, bool sharedInUse, int32_t threads) {
+  zeroingThreads = threads;
   TTable.SetSizeMegabytes(megabytes);
-  sharedTable.SetSizeMegabytes(megabytes);
+  if (!sharedInUse) {
+    sharedTable.Release();
+    return megabytes;
+  }
+  sharedTable.SetSizeMegabytes(megabytes, threads);
+  return int64_t(sharedTable.ReservedBytes() >> 20);
+}
+
+void ClearTables() {
+  TTable.clear();
+  sharedTable.clear(zeroingThreads);
 }
 
 namespace {
@@ -254,6 +268,15 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
       stream.Need(i);
       m = list.moveTable[i];
       if (tableFirst && m == tableMove) continue;
+    }
+    // A large table is mostly out of the caches: the next leaf's bucket
+    // loads while this one is searched.
+    if constexpr (shared) {
+      if (childLeaf && i + 1 < list.nbMoves) {
+        stream.Need(i + 1);
+        const Move next = list.moveTable[i + 1];
+        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(next), MoveTo(next)));
+      }
     }
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {

@@ -129,11 +129,18 @@ int32_t LegalLength(Position& position, const Move* line, int32_t count);
 // The table the workers share above one thread.
 extern SharedTable sharedTable;
 
-// Empties both tables (TTable.clear keeps its rules; the shared one hands
-// its memory back).
+// Whether the next search of so many threads uses the shared table rather
+// than the engine's own TTable: the one place that decides.
+bool SharedTableInUse(int32_t threads);
+// Sizes both tables for the next search. The shared one, when in use, takes
+// its memory and writes it now, with the search threads, so that no search
+// meets a page for the first time; otherwise it gives its memory back.
+// TTable keeps its own rules (it grows as it fills). Returns the megabytes
+// the table in use got: fewer than asked when the system grants less.
+int64_t PrepareTables(int64_t megabytes, bool sharedInUse, int32_t threads);
+// Empties both tables and keeps their size; the shared one is written over
+// with zeros by the threads PrepareTables was given.
 void ClearTables();
-// Sizes both tables to the megabytes; each takes memory only once used.
-void SetTablesMegabytes(int64_t megabytes);
 
 // The debug lines of display_engine_hashtable_usage for the shared table,
 // whose hits the workers count.

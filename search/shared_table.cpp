@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +26,6 @@ SharedTable::~SharedTable() {
   Unmap();
 }
 
-// Zero pages from the system: a page takes room only once written.
 void SharedTable::Map(uint64_t buckets) {
   Unmap();
   for (; buckets >= 1; buckets /= 2) {
@@ -46,20 +48,55 @@ void SharedTable::Unmap() {
   bucketCount_ = 0;
 }
 
-void SharedTable::SetSizeMegabytes(int64_t megabytes) {
+// Every page is written here, so that its first touch (a fault, a large
+// page put together) costs no search anything. A large table is shared
+// between threads, at most one per processor.
+void SharedTable::Zero(int32_t threads) {
+  for (Entry& e : fallback_.entries) e.check = e.data = 0;
+  generation_.store(1, Relaxed);
+  if (buckets_ == &fallback_) return;
+  char* const bytes = reinterpret_cast<char*>(buckets_);
+  const size_t total = bucketCount_ * sizeof(Bucket);
+  constexpr size_t LargePage = size_t(2) << 20, PerThread = size_t(32) << 20;
+  const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts =
+      std::clamp<size_t>(total / PerThread, 1, std::min<size_t>(std::max(threads, 1), processors));
+  const size_t slice = (total / parts + LargePage - 1) / LargePage * LargePage;
+  const auto zero = [=](size_t part) {
+    const size_t from = part * slice;
+    if (from < total) std::memset(bytes + from, 0, std::min(slice, total - from));
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.emplace_back(zero, part);
+    } catch (const std::exception&) {
+      zero(part);  // no thread or no memory to be had: this one does it
+    }
+  }
+  zero(0);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void SharedTable::SetSizeMegabytes(int64_t megabytes, int32_t threads) {
   // Within what the byte count can hold; the mapping shrinks to what the
   // system grants anyway.
   megabytes = std::clamp<int64_t>(megabytes, 1, int64_t(1) << 30);
-  Map(uint64_t(megabytes) * 1048576 / sizeof(Bucket));
-  generation_.store(1, Relaxed);
-  for (Entry& e : fallback_.entries) e.check = e.data = 0;
+  const uint64_t buckets = uint64_t(megabytes) * 1048576 / sizeof(Bucket);
+  // The same size keeps its pages; a size granted short is asked again.
+  if (buckets_ == &fallback_ || bucketCount_ != buckets) Map(buckets);
+  Zero(threads);
 }
 
-void SharedTable::clear() {
-  // Handing the pages back zeroes them and frees their memory at once.
-  if (buckets_ != &fallback_) madvise(buckets_, bucketCount_ * sizeof(Bucket), MADV_DONTNEED);
-  for (Entry& e : fallback_.entries) e.check = e.data = 0;
-  generation_.store(1, Relaxed);
+void SharedTable::Release() {
+  Unmap();
+  buckets_ = &fallback_;
+  bucketCount_ = 1;
+  Zero(1);
+}
+
+void SharedTable::clear(int32_t threads) {
+  Zero(threads);
 }
 
 void SharedTable::NewSearch() {

@@ -30,7 +30,7 @@ struct TableEntry {
 
 class SharedTable {
  public:
-  SharedTable();  // 1 MB, no memory taken until the first store
+  SharedTable();  // 1 MB, written
   ~SharedTable();
   SharedTable(const SharedTable&) = delete;
   SharedTable& operator=(const SharedTable&) = delete;
@@ -48,20 +48,26 @@ class SharedTable {
   // Any entry for the key, whatever its depth.
   bool Find(uint64_t key, int32_t ply, TableEntry& entry) const;
 
+  // Starts loading the key's bucket, for a probe a little later.
+  void Prefetch(uint64_t key) const { __builtin_prefetch(&BucketOf(key)); }
+
   // Entries of an earlier search are the first to go; call before each one.
   void NewSearch();
 
-  // Only while no search runs.
-  void clear();
-  // Clears, then holds as many buckets as fit in the megabytes (at least 1).
-  void SetSizeMegabytes(int64_t megabytes);
+  // Only while no search runs. Writes zeros over every bucket, with up to
+  // `threads` threads, and keeps the pages: the next search finds them mapped.
+  void clear(int32_t threads = 1);
+  // Holds as many buckets as fit in the megabytes (at least 1), or the most
+  // the system grants below that, every one written empty now.
+  void SetSizeMegabytes(int64_t megabytes, int32_t threads = 1);
+  // Gives the memory back; one bucket stays, so that a probe still works.
+  void Release();
 
   uint64_t Capacity() const { return bucketCount_ * BucketEntries; }  // entries
   // Per mille of a sample of entries that hold a result of this search.
   uint64_t FillPerMille() const;
   uint64_t ReservedBytes() const { return bucketCount_ * sizeof(Bucket); }
-  // Pages of entries actually held, plus the object: an unused table costs
-  // next to nothing.
+  // Pages of entries actually held, plus the object.
   uint64_t MemoryBytes() const;
 
   static constexpr int BucketEntries = 4;
@@ -115,6 +121,7 @@ class SharedTable {
   }
   void Map(uint64_t buckets);
   void Unmap();
+  void Zero(int32_t threads);
 
   Bucket fallback_;  // when the system grants no memory at all
   Bucket* buckets_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "core/decimal.h"
 #include "core/output.h"
@@ -49,18 +50,38 @@ int32_t InRange(const std::string& value, const OptionRow& row) {
   return std::clamp(OptionInteger(value), row.min, row.max);
 }
 
+// The table the next search uses is ready before "readyok": a search never
+// pays for its first touch of a page. What the system refuses is said once.
+void PrepareTablesForNextSearch() {
+  static int64_t reportedGranted = 0, reportedAsked = 0;
+  const int32_t threads = int32_t(Threads.threads.size());
+  // Search Modern searches on the shared table at any number of threads.
+  const int64_t granted =
+      PrepareTables(hashMegabytes, SharedTableInUse(threads) || searchModern, threads);
+  if (granted >= hashMegabytes || (granted == reportedGranted && hashMegabytes == reportedAsked))
+    return;
+  reportedGranted = granted, reportedAsked = hashMegabytes;
+  WriteLine("info string Hash: " + std::to_string(granted) + " MB granted of " +
+            std::to_string(hashMegabytes));
+}
+
 void SetHash(const std::string& value, const OptionRow& row) {
   // A size of 0 would leave a table that can hold nothing and a fill level
   // that divides by zero.
   hashMegabytes = InRange(value, row);
-  SetTablesMegabytes(hashMegabytes);
+  PrepareTablesForNextSearch();
 }
 
 // The pool grows or shrinks between searches; a new size starts from empty
-// tables, and gives back the memory of the one it no longer uses.
+// tables, and gives back the memory of the one it no longer uses. Threads
+// the system will not start leave a smaller pool.
 void SetThreads(const std::string& value, const OptionRow& row) {
-  Threads.set_size(size_t(InRange(value, row)));
-  SetTablesMegabytes(hashMegabytes);
+  const size_t asked = size_t(InRange(value, row));
+  const size_t started = Threads.set_size(asked);
+  if (started < asked)
+    WriteLine("info string Threads: " + std::to_string(started) + " started of " +
+              std::to_string(asked));
+  PrepareTablesForNextSearch();
   for (Thread* thread : Threads.threads) thread->worker->ClearLines();
 }
 
@@ -117,6 +138,7 @@ void SetRule50(const std::string& value, const OptionRow&) {
 void SetSearch(const std::string& value, const OptionRow&) {
   if (value != "Classic" && value != "Modern") return;
   searchModern = value == "Modern";
+  PrepareTablesForNextSearch();
   ClearTables();
   Threads.ClearModernWorkers();
 }

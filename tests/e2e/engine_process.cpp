@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
 }
 }  // namespace
 
-EngineProcess::EngineProcess(const std::vector<std::string>& arguments) {
+EngineProcess::EngineProcess(const std::vector<std::string>& arguments, uint64_t addressSpace) {
   std::signal(SIGPIPE, SIG_IGN);
   // Built before fork: the child only calls what is safe there.
   const char* binary = std::getenv("KESTRIX_BIN");
@@ -41,6 +42,10 @@ EngineProcess::EngineProcess(const std::vector<std::string>& arguments) {
     close(in[1]);
     close(out[0]);
     close(out[1]);
+    if (addressSpace) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     execv(binary, argv.data());
     _exit(127);
   }

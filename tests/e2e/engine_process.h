@@ -5,14 +5,17 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 class EngineProcess {
  public:
-  // The binary is started with the given command-line arguments.
-  explicit EngineProcess(const std::vector<std::string>& arguments = {});
+  // The binary is started with the given command-line arguments and, when
+  // addressSpace is not 0, that limit on its address space in bytes (as
+  // "ulimit -v" sets, as match runners and containers do).
+  explicit EngineProcess(const std::vector<std::string>& arguments = {}, uint64_t addressSpace = 0);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

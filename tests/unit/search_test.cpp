@@ -274,10 +274,11 @@ class SharedSearchTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    sharedTable.clear();
+    // As above one thread; at the default Threads 1 it holds no memory.
+    sharedTable.SetSizeMegabytes(16);
   }
   void TearDown() override {
-    sharedTable.clear();
+    sharedTable.Release();
     SearchTest::TearDown();
   }
 

@@ -184,26 +184,31 @@ TEST_F(SharedTableTest, FillCountsSampledEntriesOfThisSearch) {
   EXPECT_EQ(t.FillPerMille(), 0u);
 }
 
-TEST_F(SharedTableTest, ClearForgetsEverythingAndHandsMemoryBack) {
-  SharedTable t;
-  t.SetSizeMegabytes(4);
-  std::mt19937_64 rng(3);
-  std::vector<uint64_t> keys(20000);
-  for (uint64_t& k : keys) Store(t, k = rng(), 0, 2, 1);
-  EXPECT_GT(t.MemoryBytes(), 1048576u);
-  int32_t score;
-  EXPECT_TRUE(t.probe(keys.back(), 0, 2, score));
-  t.clear();
-  EXPECT_LT(t.MemoryBytes(), 4096u);
-  for (uint64_t k : keys) ASSERT_FALSE(t.probe(k, 0, -128, score));
-  EXPECT_EQ(t.Capacity(), 4u * 1048576 / 16);
-  // And it works as before.
-  Store(t, keys[0], 1, 2, 9);
-  EXPECT_TRUE(t.probe(keys[0], 1, 2, score));
-  EXPECT_EQ(score, 9);
+// The pages stay written across a clear, so that the next search meets none
+// for the first time; a clear by several threads leaves no entry behind.
+TEST_F(SharedTableTest, ClearForgetsEverythingAndKeepsItsMemory) {
+  for (int32_t threads : {1, 2, 4, 300}) {
+    SCOPED_TRACE(threads);
+    SharedTable t;
+    t.SetSizeMegabytes(72, threads);  // several slices of zeroing, the last one short
+    std::mt19937_64 rng(3);
+    std::vector<uint64_t> keys(20000);
+    for (uint64_t& k : keys) Store(t, k = rng(), 0, 2, 1);
+    int32_t score;
+    EXPECT_TRUE(t.probe(keys.back(), 0, 2, score));
+    t.clear(threads);
+    EXPECT_GE(t.MemoryBytes(), 72u * 1048576);
+    for (uint64_t k : keys) ASSERT_FALSE(t.probe(k, 0, -128, score));
+    EXPECT_EQ(t.FillPerMille(), 0u);
+    EXPECT_EQ(t.Capacity(), 72u * 1048576 / 16);
+    // And it works as before.
+    Store(t, keys[0], 1, 2, 9);
+    EXPECT_TRUE(t.probe(keys[0], 1, 2, score));
+    EXPECT_EQ(score, 9);
+  }
 }
 
-TEST_F(SharedTableTest, MemoryStaysWithinTheGrantedMegabytes) {
+TEST_F(SharedTableTest, MemoryIsHeldFromTheStartAndStaysWithinTheMegabytes) {
   struct Row {
     int64_t megabytes;
     uint64_t entries;
@@ -216,13 +221,27 @@ TEST_F(SharedTableTest, MemoryStaysWithinTheGrantedMegabytes) {
     const uint64_t granted = uint64_t(std::max<int64_t>(row.megabytes, 1)) * 1048576;
     EXPECT_EQ(t.Capacity(), row.entries);
     EXPECT_LE(t.ReservedBytes(), granted);
-    // Nothing is held for entries not yet stored.
-    EXPECT_LT(t.MemoryBytes(), 4096u);
-    if (row.megabytes > 16) continue;
+    // Written before any store: no search pays for a first touch.
+    EXPECT_GE(t.MemoryBytes(), granted);
     for (uint64_t i = 0; i < 2 * row.entries; ++i) Store(t, rng(), 0, int32_t(i % 9), 0);
     EXPECT_LE(t.MemoryBytes(), granted + sizeof(SharedTable));
-    EXPECT_GE(t.MemoryBytes(), granted / 2);  // the residency count sees the pages
   }
+}
+
+// At one thread the engine's own table is used: the shared one gives its
+// memory back, still answers (nothing) and takes a size again.
+TEST_F(SharedTableTest, ReleaseGivesTheMemoryBackAndTheTableStillWorks) {
+  SharedTable t;
+  t.SetSizeMegabytes(8);
+  Store(t, 5, 0, 3, 7);
+  t.Release();
+  EXPECT_LT(t.MemoryBytes(), sizeof(SharedTable) + 4096);
+  EXPECT_FALSE(Held(t, 5));
+  Store(t, 5, 0, 3, 7);  // one bucket
+  EXPECT_EQ(DepthHeld(t, 5), 3);
+  t.SetSizeMegabytes(8);
+  EXPECT_FALSE(Held(t, 5));
+  EXPECT_EQ(t.Capacity(), 8u * 1048576 / 16);
 }
 
 // Threads store and look up keys of a small pool that crowds a few
