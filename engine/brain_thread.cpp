@@ -140,9 +140,7 @@ void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helper
     const bool stopped = run.stop->Raised();
     StopHelpersAndWait();
 
-    int32_t thinking = BrainThinking;
-    brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
-    watch.Reset();
+    MarkSearchOver();
 
     // Nothing published although the root has a move: the search was stopped
     // before its first iteration, or the 50-move count emptied the root list.

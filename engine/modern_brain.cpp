@@ -70,9 +70,7 @@ void RunModernSession(ModernWorker& main, const std::vector<ModernWorker*>& help
   if (session.mode == ModeInfinite && !MateFound(session, main)) WaitForStop();
   StopHelpersAndWait();
 
-  int32_t thinking = BrainThinking;
-  brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
-  watch.Reset();
+  MarkSearchOver();
 
   Move answer = main.bestMove;
   if (answer == NoMove) answer = session.fallbackMove;

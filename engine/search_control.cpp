@@ -170,6 +170,12 @@ void WaitForStop() {
   cond.wait(lock, [] { return stop.Raised() || Quitting(); });
 }
 
+void MarkSearchOver() {
+  int32_t thinking = BrainThinking;
+  brainStatus.compare_exchange_strong(thinking, BrainIdle, std::memory_order_acq_rel);
+  watch.Reset();
+}
+
 void MarkSearchAnswered(uint64_t number) {
   ChangeAndNotify([&] { answered = number; });
 }

@@ -108,6 +108,9 @@ void WaitWhilePondering();
 // Returns once the search is stopped: analysis never answers by itself.
 void WaitForStop();
 void MarkSearchAnswered(uint64_t number);
+// The search is over (before its answer is written): the state goes back to
+// idle unless the engine quits, and the stopwatch is reset.
+void MarkSearchOver();
 
 // Brain thread: once the main worker is done, closes the session to helpers
 // that have not taken it, raises the stop signal for those that have and

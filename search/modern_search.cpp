@@ -170,6 +170,13 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
     counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])] = best;
 }
 
+// The node's line: m, then the child's.
+void ModernWorker::UpdateLine(int32_t ply, Move m) {
+  pv_[ply][ply] = m;
+  for (int32_t i = ply + 1; i < pvLength_[ply + 1]; ++i) pv_[ply][i] = pv_[ply + 1][i];
+  pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+}
+
 int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   pvLength_[ply] = ply;
   ++nodes;
@@ -208,9 +215,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
       if (score > alpha) {
         bestMove = m;
         alpha = score;
-        pv_[ply][ply] = m;
-        for (int32_t i = ply + 1; i < pvLength_[ply + 1]; ++i) pv_[ply][i] = pv_[ply + 1][i];
-        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+        UpdateLine(ply, m);
         if (score >= beta) break;
       }
     }
@@ -376,9 +381,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
       if (score > alpha) {
         bestMove = m;
         alpha = score;
-        pv_[ply][ply] = m;
-        for (int32_t i = ply + 1; i < pvLength_[ply + 1]; ++i) pv_[ply][i] = pv_[ply + 1][i];
-        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+        UpdateLine(ply, m);
         if (score >= beta) {
           if (quiet) UpdateQuietHistory(m, quiets, quietCount, depth, ply);
           break;

@@ -77,6 +77,7 @@ class ModernWorker {
   int32_t SearchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t first);
   bool SearchLine(int32_t depth, size_t pvIndex);
   bool CheckLimits();
+  void UpdateLine(int32_t ply, Move m);
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);
   void WriteInfo(int32_t depth, const std::string& bound, size_t lines);
