@@ -264,7 +264,10 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   TableEntry entry;
   const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
   const Move tableMove = hit ? Move(entry.move) : NoMove;
-  if (hit && !pvNode && entry.depth >= depth) {
+  // Near the fifty-move draw a score depends on the clock, which the table
+  // does not know: none is taken there, and none is filed.
+  const bool clockMatters = clock + depth >= 100;
+  if (hit && !pvNode && entry.depth >= depth && !clockMatters) {
     const int32_t s = ScoreFromTable(entry.score, ply);
     if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
         (entry.bound == Bound::Upper && s <= alpha))
@@ -398,8 +401,9 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   const Bound bound = best >= beta           ? Bound::Lower
                       : best > originalAlpha ? Bound::Exact
                                              : Bound::Upper;
-  sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply),
-                    uint16_t(bestMove != NoMove ? bestMove : tableMove), bound);
+  if (!clockMatters)
+    sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply),
+                      uint16_t(bestMove != NoMove ? bestMove : tableMove), bound);
   return best;
 }
 

@@ -432,10 +432,15 @@ class ModernWorkerTest : public ::testing::Test {
   static void SetUpTestSuite() { InitBitboards(); }
   void SetUp() override {
     ApplyOptionDefaults();
+    // The table the engine gives Search Modern, whatever earlier tests left.
+    PrepareTables(16, true, 1);
     sharedTable.clear();
     SetOutputCapture(&output);
   }
-  void TearDown() override { SetOutputCapture(nullptr); }
+  void TearDown() override {
+    SetOutputCapture(nullptr);
+    PrepareTables(16, false, 1);
+  }
 
   // Deepens to depth; the score of the last completed iteration.
   int32_t Solve(const std::string& fen, int32_t depth, const std::string& moves = "") {
