@@ -411,7 +411,6 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
   ++nodes;
   pvLength_[0] = 0;
   int32_t best = -Infinite;
-  const int32_t originalAlpha = alpha;
   for (size_t i = first; i < rootMoves.size(); ++i) {
     RootMove& rm = rootMoves[i];
     const Move m = rm.move;
@@ -448,7 +447,6 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
       }
     }
   }
-  (void)originalAlpha;
   return best;
 }
 
