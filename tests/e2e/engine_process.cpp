@@ -166,3 +166,16 @@ std::string WithoutTimings(const std::string& infoLine) {
   static const std::regex timings(" (nps|time) [0-9]+");
   return std::regex_replace(infoLine, timings, "");
 }
+
+std::string CertainResult(const std::vector<std::string>& lines) {
+  static const std::regex wdl(" wdl (\\d+) (\\d+) (\\d+)");
+  std::smatch m;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (!std::regex_search(*it, m, wdl)) continue;
+    if (m[1] == "1000") return "win";
+    if (m[2] == "1000") return "draw";
+    if (m[3] == "1000") return "loss";
+    return "";
+  }
+  return "";
+}

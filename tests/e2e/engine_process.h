@@ -50,3 +50,7 @@ class EngineProcess {
 
 // The lines of an "info ... depth ..." line with its time and nps fields removed.
 std::string WithoutTimings(const std::string& infoLine);
+
+// " wdl W D L" of the last info line that has one: "win", "draw", "loss",
+// or "" when none did, or it was not one of the certain three.
+std::string CertainResult(const std::vector<std::string>& lines);

@@ -726,20 +726,6 @@ class ModernTables : public Modern {
   std::string dir;
 };
 
-// " wdl W D L" of the last line that has one, read as a certain result.
-std::string CertainResult(const Lines& lines) {
-  static const std::regex wdl(" wdl (\\d+) (\\d+) (\\d+)");
-  std::smatch m;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (!std::regex_search(*it, m, wdl)) continue;
-    if (m[1] == "1000") return "win";
-    if (m[2] == "1000") return "draw";
-    if (m[3] == "1000") return "loss";
-    return "";
-  }
-  return "";
-}
-
 TEST_F(ModernTables, WonEndingPlayedByTheTables) {
   const Lines lines = Go("fen 8/8/2k5/8/8/8/1R6/K7 w - - 0 1", "go depth 6");
   ASSERT_GE(lines.size(), 7u);

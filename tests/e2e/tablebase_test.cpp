@@ -49,21 +49,6 @@ class Tables : public ::testing::Test {
   std::string dir;
 };
 
-// " wdl W D L" of the last info line that has one: "win", "draw", "loss",
-// or "" when none did, or it was not one of the certain three.
-std::string CertainResult(const std::vector<std::string>& lines) {
-  static const std::regex wdl(" wdl (\\d+) (\\d+) (\\d+)");
-  std::smatch m;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (!std::regex_search(*it, m, wdl)) continue;
-    if (m[1] == "1000") return "win";
-    if (m[2] == "1000") return "draw";
-    if (m[3] == "1000") return "loss";
-    return "";
-  }
-  return "";
-}
-
 std::string BestMove(const std::vector<std::string>& lines) {
   return lines.empty() ? "" : lines.back().substr(std::string("bestmove ").size());
 }
