@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -20,13 +21,19 @@ void start_routine(Thread* thread) {
 
 // Under an address-space limit a pool that takes all of it would leave none
 // for the table, a search or a line of output: a helper is added only while
-// its stack and worker and a margin beyond them could still be mapped.
-bool RoomForAnotherThread() {
+// its stack and worker and a margin beyond them could still be mapped. In
+// the browser a mapping is real memory, and each thread a worker of its own:
+// the pool stops at the processors the browser reports.
+bool RoomForAnotherThread([[maybe_unused]] size_t threads) {
+#ifdef __EMSCRIPTEN__
+  return threads < std::max(1u, std::thread::hardware_concurrency());
+#else
   constexpr size_t Room = size_t(256) << 20;
   void* p = mmap(nullptr, Room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
   munmap(p, Room);
   return true;
+#endif
 }
 }  // namespace
 
@@ -77,7 +84,7 @@ size_t ThreadsManager::set_size(size_t n) {
   if (threads.empty()) return n;
   if (n < 1) n = 1;
   while (threads.size() < n) {
-    if (!RoomForAnotherThread()) {
+    if (!RoomForAnotherThread(threads.size())) {
       n = threads.size();
       break;
     }

@@ -114,12 +114,25 @@ void SetOwnBookOption(const std::string& value, const OptionRow&) {
   SetOwnBook(IsTrue(value));
 }
 
-void SetBookFileOption(const std::string& value, const OptionRow&) {
-  SetBookFile(value);
+// The browser's engine has no files: a path given there is said to be of no
+// use and left unread, as if the option were still empty.
+bool FilesReadable(const std::string& value, const OptionRow& row) {
+#ifdef __EMSCRIPTEN__
+  if (value.empty() || value == "<empty>") return true;
+  WriteLine(std::string("info string ") + row.name + " is not available in the browser");
+  return false;
+#else
+  (void)value, (void)row;
+  return true;
+#endif
 }
 
-void SetSyzygyPath(const std::string& value, const OptionRow&) {
-  LoadTablebases(value);
+void SetBookFileOption(const std::string& value, const OptionRow& row) {
+  if (FilesReadable(value, row)) SetBookFile(value);
+}
+
+void SetSyzygyPath(const std::string& value, const OptionRow& row) {
+  if (FilesReadable(value, row)) LoadTablebases(value);
 }
 
 void SetProbeDepth(const std::string& value, const OptionRow& row) {
