@@ -44,6 +44,8 @@ class LegalMoveStream {
       if (buffer_[i] == m) return true;
     return false;
   }
+  // Every legal move, in no particular order.
+  const Move* Unordered() const { return buffer_; }
 
  private:
   void PlaceUpTo(int i);

@@ -255,6 +255,16 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
   const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
 
+  // A large table is mostly out of the caches: every leaf's bucket starts
+  // loading before the first is searched.
+  if constexpr (shared) {
+    if (childLeaf && !(frontier && futility <= alpha)) {
+      const Move* moves = stream.Unordered();
+      for (int i = 0; i < list.nbMoves; ++i)
+        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(moves[i]), MoveTo(moves[i])));
+    }
+  }
+
   // The shared table's move, when the position has it, goes before the list.
   const bool tableFirst = shared && tableMove != NoMove && stream.Holds(tableMove);
   for (int i = tableFirst ? -1 : 0; i < list.nbMoves; ++i) {
@@ -268,15 +278,6 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
       stream.Need(i);
       m = list.moveTable[i];
       if (tableFirst && m == tableMove) continue;
-    }
-    // A large table is mostly out of the caches: the next leaf's bucket
-    // loads while this one is searched.
-    if constexpr (shared) {
-      if (childLeaf && i + 1 < list.nbMoves) {
-        stream.Need(i + 1);
-        const Move next = list.moveTable[i + 1];
-        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(next), MoveTo(next)));
-      }
     }
     int32_t score;
     if (childLeaf && LeafWithoutPlaying(position, m)) {
