@@ -122,21 +122,22 @@ export class Game {
     this.end = finish(winner, 'resignation', `${who}: ${colorName(winner)} wins`);
   }
 
-  // A line of UCI moves from here in SAN, as far as it stays legal.
-  sanLine(ucis, limit = 12) {
-    const pos = this.pos.clone();
-    const out = [];
-    for (const uci of ucis.slice(0, limit)) {
-      const parsed = parseUci(uci);
-      if (!parsed || !('from' in parsed)) break;
-      const move = normalizeMove(pos, parsed);
-      if (!pos.isLegal(move)) break;
-      const number = pos.turn === 'white' ? `${pos.fullmoves}. ` : out.length === 0 ? `${pos.fullmoves}... ` : '';
-      out.push(number + makeSan(pos, move));
-      pos.play(move);
-    }
-    return out.join(' ');
+}
+
+// A line of UCI moves from a position in SAN, as far as it stays legal.
+export function sanLine(start, ucis, limit = 12) {
+  const pos = start.clone();
+  const out = [];
+  for (const uci of ucis.slice(0, limit)) {
+    const parsed = parseUci(uci);
+    if (!parsed || !('from' in parsed)) break;
+    const move = normalizeMove(pos, parsed);
+    if (!pos.isLegal(move)) break;
+    const number = pos.turn === 'white' ? `${pos.fullmoves}. ` : out.length === 0 ? `${pos.fullmoves}... ` : '';
+    out.push(number + makeSan(pos, move));
+    pos.play(move);
   }
+  return out.join(' ');
 }
 
 function finish(winner, reason, text) {

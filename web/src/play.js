@@ -86,6 +86,7 @@ export class Play {
     const token = this.token;
     const game = this.game;
     const color = this.engineColor;
+    const searched = game.pos;
     let last = null;
     this.thinking = true;
     $('thinking').textContent = '';
@@ -96,7 +97,7 @@ export class Play {
       goCommand(this.settings.time, this.clock),
       (line) => {
         const info = parseInfo(line);
-        if (info && info.multipv === 1) this.showInfo((last = info));
+        if (info && info.multipv === 1) this.showInfo((last = info), searched);
       },
       options,
     );
@@ -213,9 +214,10 @@ export class Play {
   // Three lines at full strength on the board's position until stopped.
   analyse() {
     const game = this.game;
+    const pos = game.pos;
     const lines = [];
     const token = this.token;
-    showAnalysis($('analysis'), lines, game);
+    showAnalysis($('analysis'), lines, pos);
     this.render();
     this.engine.go(
       positionCommand(game),
@@ -226,7 +228,7 @@ export class Play {
         lines[info.multipv - 1] = info;
         this.frame(() => {
           if (token !== this.token) return;
-          showAnalysis($('analysis'), lines, game);
+          showAnalysis($('analysis'), lines, pos);
           this.board.arrows(lines.filter(Boolean).map((l) => l.pv[0]));
         });
       },
@@ -234,10 +236,10 @@ export class Play {
     );
   }
 
-  showInfo(info) {
+  showInfo(info, pos) {
     const token = this.token;
     this.frame(() => {
-      if (token === this.token) $('thinking').textContent = infoText(info, this.game);
+      if (token === this.token) $('thinking').textContent = infoText(info, pos);
     });
   }
 

@@ -1,6 +1,7 @@
 // Writing the game's state into the page's elements.
 import { formatClock } from './clock.js';
 import { formatScore } from './info.js';
+import { sanLine } from './game.js';
 
 export const $ = (id) => document.getElementById(id);
 
@@ -36,17 +37,17 @@ export function showClock(element, name, ms, enabled, running) {
   element.classList.toggle('low', enabled && ms < 10000);
 }
 
-// "depth 12  +0.35  12... Nf6 13. Bg5 Be7"
-export function infoText(info, game) {
+// "depth 12  +0.35  12... Nf6 13. Bg5 Be7" for a line searched from pos.
+export function infoText(info, pos) {
   const bound = info.bound === 'lowerbound' ? '≥' : info.bound === 'upperbound' ? '≤' : '';
-  return `depth ${info.depth}  ${bound}${formatScore(info.score, game.turn)}  ${game.sanLine(info.pv)}`;
+  return `depth ${info.depth}  ${bound}${formatScore(info.score, pos.turn)}  ${sanLine(pos, info.pv)}`;
 }
 
-export function showAnalysis(list, lines, game) {
+export function showAnalysis(list, lines, pos) {
   list.replaceChildren(
     ...lines.filter(Boolean).map((info) => {
       const li = document.createElement('li');
-      li.textContent = infoText(info, game);
+      li.textContent = infoText(info, pos);
       return li;
     }),
   );

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The page's tests: builds what they need (the WebAssembly engine when
+# emscripten is there and the engine is missing, the page's bundle), then runs
+# every tests/web/*.test.js in Node. Without Node, Chromium or an engine it
+# says what is missing and skips (exit 0); a test lacking only the browser
+# skips on its own.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+skip() {
+  echo "tests/web: skipped: $1"
+  exit 0
+}
+command -v node >/dev/null || skip "no Node.js"
+[ -x "${CHROMIUM:-/usr/bin/chromium}" ] || skip "no Chromium at ${CHROMIUM:-/usr/bin/chromium}"
+if [ ! -d web/node_modules ]; then
+  command -v npm >/dev/null || skip "web/node_modules is missing and there is no npm"
+  (cd web && npm ci)
+fi
+if [ ! -e web/public/engine/kestrix.wasm ]; then
+  if command -v emcc >/dev/null && [ -x scripts/build-wasm.sh ]; then
+    scripts/build-wasm.sh
+  else
+    skip "no WebAssembly engine and no emscripten to build it (scripts/build-wasm.sh)"
+  fi
+fi
+node web/build.js
+exec node --test tests/web/*.test.js
