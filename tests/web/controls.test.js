@@ -21,7 +21,7 @@ function checkGoes(lines) {
   });
 }
 
-test('the page drives the engine through its controls', { skip: browserUnavailable() || false, timeout: 300000 }, async (t) => {
+test('the page drives the engine through its controls', { skip: browserUnavailable() || false, timeout: 600000 }, async (t) => {
   const { browser, url, close } = await openBrowser();
   try {
     const { page, errors } = await P.openPage(browser, url);
@@ -102,6 +102,30 @@ test('the page drives the engine through its controls', { skip: browserUnavailab
       const status = await page.$eval('#status', (el) => ({ ...el.dataset, text: el.textContent }));
       assert.deepStrictEqual({ result: status.result, reason: status.reason }, { result: '0-1', reason: 'resignation' });
       assert.match(await page.$eval('#pgn', (el) => el.value), /\[Result "0-1"\][^]*\[Termination "normal"\][^]*0-1\n$/);
+    });
+
+    await t.test('a new game while the engine thinks; a strength change reaches its next move', async () => {
+      await P.newGame(page, { side: 'white', strength: 'classic', time: 'movetime:3000' });
+      await P.playMove(page, 'e2e4', 'white', false);
+      await waitState(page, ['engine']);
+      await page.click('#new-game');
+      await waitPlies(page, 0);
+      await waitState(page, ['human']);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepStrictEqual(await P.readMoves(page), [], 'the old search left no move behind');
+      await P.playMove(page, 'd2d4', 'white', true);
+      await waitState(page, ['engine']);
+      await clearSent(page);
+      await page.select('#strength', 'elo:800');
+      await waitPlies(page, 2);
+      await waitState(page, ['human']);
+      await P.playMove(page, 'g1f3', 'white', false);
+      await waitPlies(page, 4);
+      const log = await sent(page);
+      const go = log.findIndex((l) => l.startsWith('go'));
+      assert.ok(log.slice(0, go).includes('setoption name UCI_Elo value 800'), log.join(' | '));
+      assert.ok(log.slice(0, go).includes('setoption name UCI_LimitStrength value true'), log.join(' | '));
+      checkGoes(log);
     });
 
     assert.deepStrictEqual(errors, []);

@@ -45,7 +45,7 @@ async function start() {
 
   play = new Play(engine, board);
   $('new-game').onclick = () => play.newGame(settings());
-  for (const id of ['strength', 'time', 'threads']) $(id).onchange = () => play.update(settings());
+  for (const id of ['strength', 'threads']) $(id).onchange = () => play.update(settings());
   $('takeback').onclick = () => play.takeBack();
   $('resign').onclick = () => play.resign();
   $('flip').onclick = () => {

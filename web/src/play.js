@@ -43,6 +43,7 @@ export class Play {
     this.setAnalysing(false);
     await this.engine.stop();
     if (token !== this.token) return;
+    this.thinking = false;
     this.game.reset();
     this.human = pickSide(side);
     this.date = new Date();
@@ -60,16 +61,12 @@ export class Play {
     this.resume();
   }
 
-  // Strength and time may change between moves of a game.
-  update({ strength, time, threads }) {
+  // Strength and threads apply from the engine's next move; side and time
+  // wait for a new game.
+  update({ strength, threads }) {
+    if (!this.settings) return;
     this.settings.strength = strength;
     this.settings.threads = threads;
-    if (this.game.ply === 0 && !this.thinking) {
-      const t = (this.settings.time = parseTime(time));
-      this.clock.set(t.clock ? t.limitMs : 0, t.clock ? t.incMs : 0);
-      this.clockHistory = [this.clock.snapshot()];
-      this.resume();
-    }
     this.render();
   }
 
