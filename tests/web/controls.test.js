@@ -128,6 +128,20 @@ test('the page drives the engine through its controls', { skip: browserUnavailab
       checkGoes(log);
     });
 
+    await t.test("the human's flag falls on the 1+1 clock", async () => {
+      await P.newGame(page, { side: 'white', strength: 'elo:700', time: 'clock:60:1' });
+      await waitState(page, ['over'], 120000);
+      const status = await page.$eval('#status', (el) => ({ ...el.dataset, text: el.textContent }));
+      assert.deepStrictEqual({ result: status.result, reason: status.reason }, { result: '0-1', reason: 'time' }, status.text);
+      assert.match(status.text, /White ran out of time/);
+      assert.strictEqual(await page.$eval('#clock-bottom .time', (el) => el.textContent), '0:00.0');
+      assert.match(await page.$eval('#pgn', (el) => el.value), /\[Termination "time forfeit"\]/);
+      // A finished game takes no more moves.
+      await P.playMove(page, 'e2e4', 'white', false);
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepStrictEqual(await P.readMoves(page), []);
+    });
+
     assert.deepStrictEqual(errors, []);
   } finally {
     await close();
