@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's tests: builds what they need (the WebAssembly engine when
 # emscripten is there and the engine is missing, the page's bundle), then runs
-# every tests/web/*.test.js in Node. Without Node, Chromium or an engine it
+# every tests/web/*.test.js with node --test. Without Node, Chromium or an engine it
 # says what is missing and skips (exit 0); a test lacking only the browser
 # skips on its own.
 set -euo pipefail
@@ -25,4 +25,4 @@ if [ ! -e web/public/engine/kestrix.wasm ]; then
   fi
 fi
 node web/build.js
-exec node --test tests/web/*.test.js
+exec node --test tests/web/
