@@ -210,6 +210,8 @@ export class Play {
 
   // Three lines at full strength on the board's position until stopped.
   analyse() {
+    const strength = this.settings.strength.startsWith('elo:') ? 'classic' : this.settings.strength;
+    const options = [...strengthOptions(strength), ['MultiPV', 3], ['Threads', this.settings.threads]];
     const game = this.game;
     const pos = game.pos;
     const lines = [];
@@ -229,7 +231,7 @@ export class Play {
           this.board.arrows(lines.filter(Boolean).map((l) => l.pv[0]));
         });
       },
-      [...strengthOptions(this.settings.strength.startsWith('elo:') ? 'classic' : this.settings.strength), ['MultiPV', 3], ['Threads', this.settings.threads]],
+      options,
     );
   }
 
