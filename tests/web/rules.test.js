@@ -168,6 +168,17 @@ test('info lines: depth, score, bound, MultiPV and the line', { skip }, () => {
   assert.ok(scoreCp({ mate: -1 }) < -1000 && scoreCp({ cp: -1001 }) < -1000 && scoreCp({ cp: -999 }) > -1000);
 });
 
+test('the engine resigns after three moves in a row below -10 pawns', { skip }, () => {
+  const { lowScoreStreak, RESIGN_MOVES } = M.info;
+  const run = (scores) => scores.reduce((streak, score) => lowScoreStreak(streak, score), 0);
+  assert.strictEqual(RESIGN_MOVES, 3);
+  assert.strictEqual(run([{ cp: -1200 }, { cp: -1500 }, { mate: -4 }]), 3);
+  assert.strictEqual(run([{ cp: -1200 }, { cp: -1500 }, { cp: -900 }]), 0, 'a better score starts over');
+  assert.strictEqual(run([{ cp: -1200 }, undefined, { cp: -1500 }]), 1, 'a move without a score starts over');
+  assert.strictEqual(run([{ cp: -1000 }, { cp: -1000 }, { cp: -1000 }]), 0, 'exactly -10 pawns is not below');
+  assert.strictEqual(run([{ mate: 2 }, { cp: 3000 }]), 0);
+});
+
 test('the strength ladder comes from the engine option line', { skip }, () => {
   const option = M.engine.parseOption('option name UCI_Elo type spin min 700 max 1400 default 1400');
   assert.deepStrictEqual(option, { name: 'UCI_Elo', type: 'spin', min: 700, max: 1400, default: 1400 });

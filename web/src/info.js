@@ -45,3 +45,13 @@ export function scoreCp(score) {
   if (score.mate !== undefined) return score.mate > 0 ? 100000 : -100000;
   return score.cp;
 }
+
+// The engine gives up after this many of its moves in a row scored below -10
+// pawns (a mate against it included).
+export const RESIGN_MOVES = 3;
+const RESIGN_CP = -1000;
+
+// The count of such moves, given the count so far and the last search's score.
+export function lowScoreStreak(streak, score) {
+  return score && scoreCp(score) < RESIGN_CP ? streak + 1 : 0;
+}

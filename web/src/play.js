@@ -7,15 +7,11 @@
 import { parseSquare } from 'chessops/util';
 import { Game, colorName } from './game.js';
 import { Clock } from './clock.js';
-import { parseInfo, scoreCp } from './info.js';
+import { RESIGN_MOVES, lowScoreStreak, parseInfo } from './info.js';
 import { makePgn } from './pgn.js';
 import { choosePromotion } from './board.js';
 import { goCommand, parseTime, pickSide, strengthLabel, strengthOptions } from './settings.js';
 import { $, infoText, showAnalysis, showClock, showMoves } from './view.js';
-
-// The engine gives up after this many of its moves in a row scored below -10 pawns.
-const RESIGN_CP = -1000;
-const RESIGN_MOVES = 3;
 
 export class Play {
   constructor(engine, board) {
@@ -100,7 +96,7 @@ export class Play {
     );
     if (token !== this.token) return;
     this.thinking = false;
-    this.lowScores = last && scoreCp(last.score) < RESIGN_CP ? this.lowScores + 1 : 0;
+    this.lowScores = lowScoreStreak(this.lowScores, last && last.score);
     if (this.lowScores >= RESIGN_MOVES) {
       game.resign(color, 'Kestrix resigns');
       return this.finish();
