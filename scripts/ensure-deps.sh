@@ -16,6 +16,10 @@ for extra in "$@"; do
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;
     clang-rt) [ -n "$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || missing+=(libclang-rt-14-dev) ;;
     node) command -v node >/dev/null || missing+=(nodejs); command -v npm >/dev/null || missing+=(npm) ;;
+    web)  # the browser's build (scripts/build-wasm.sh) and its tests
+      for tool in emcc:emscripten chromium:chromium node:nodejs npm:npm; do
+        command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+      done ;;
   esac
 done
 
