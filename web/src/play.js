@@ -272,7 +272,10 @@ export class Play {
       ['clock-bottom', bottom],
     ]) {
       const name = color === this.human ? 'You' : this.engine.name || 'Kestrix';
-      showClock($(id), `${name} (${colorName(color)})`, this.clock.remaining(color), this.clock.enabled, this.clock.running === color);
+      // Without a clock the engine's side says how long it thinks.
+      const time = this.settings && this.settings.time;
+      const note = time && !time.clock && color === this.engineColor ? `${time.movetime / 1000} s a move` : '';
+      showClock($(id), `${name} (${colorName(color)})`, this.clock.remaining(color), this.clock.enabled, this.clock.running === color, note);
     }
   }
 

@@ -30,9 +30,10 @@ export function showMoves(element, game) {
   element.scrollTop = element.scrollHeight;
 }
 
-export function showClock(element, name, ms, enabled, running) {
+export function showClock(element, name, ms, enabled, running, note) {
   element.querySelector('.name').textContent = name;
-  element.querySelector('.time').textContent = enabled ? formatClock(ms) : '';
+  element.querySelector('.time').textContent = enabled ? formatClock(ms) : note;
+  element.classList.toggle('note', !enabled);
   element.classList.toggle('running', running);
   element.classList.toggle('low', enabled && ms < 10000);
 }
