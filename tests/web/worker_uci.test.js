@@ -195,6 +195,29 @@ test('go infinite then stop: the same depths as far as both searched, the last o
   });
 });
 
+// "quit" during a search: its answer, then the engine ends and its worker
+// closes itself.
+test('quit ends the engine and closes its worker', { skip: skip || false }, async () => {
+  const browser = await BrowserEngine.open(session.browser, session.url);
+  try {
+    await browser.until(banner);
+    const isEngine = (worker) => worker.url().endsWith('/engine/uci-worker.js');
+    assert.ok(browser.page.workers().some(isEngine));
+    let timer;
+    const closed = new Promise((resolve, reject) => {
+      browser.page.on('workerdestroyed', (worker) => isEngine(worker) && resolve());
+      timer = setTimeout(() => reject(new Error('the worker did not close')), patience);
+    });
+    await converse(browser, [[['setoption name Threads value 2', 'go infinite'], /^info .* depth 3 /]]);
+    await browser.send('quit');
+    assert.match((await browser.until(bestmove)).at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
+    await closed.finally(() => clearTimeout(timer));
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 // What the browser does differently: threads up to its processors, files
 // that are not there, a table as large as the memory grants.
 const browserOnly = [
