@@ -26,6 +26,7 @@ export class Play {
     this.lowScores = 0;
     this.clockHistory = [];
     this.pending = null; // an info line waiting for the next frame
+    this.choosing = null; // the token when the piece chooser opened
   }
 
   get engineColor() {
@@ -114,7 +115,9 @@ export class Play {
     let uci = orig + dest;
     const piece = game.pos.board.get(parseSquare(orig));
     if (piece && piece.role === 'pawn' && (dest[1] === '8' || dest[1] === '1')) {
+      this.choosing = token;
       const letter = await choosePromotion($('promotion'), piece.color);
+      this.choosing = null;
       if (token !== this.token) return;
       if (!letter) return this.render();
       uci += letter;
@@ -291,6 +294,11 @@ export class Play {
     const game = this.game;
     const state = this.state();
     document.body.dataset.state = state;
+    // A take-back, a new game or a fallen flag closes an open piece chooser.
+    if (this.choosing != null && this.choosing !== this.token) {
+      $('promotion').hidden = true;
+      this.choosing = null;
+    }
     this.board.show(game, state === 'human' ? this.human : null);
     const status = $('status');
     if (game.end) {
