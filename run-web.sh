@@ -6,10 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-command -v node >/dev/null || {
-  echo "Node.js is needed to bundle and serve the page" >&2
-  exit 1
-}
+# Node, npm and emscripten, from Debian's packages when missing.
+command -v node >/dev/null && command -v emcc >/dev/null || scripts/ensure-deps.sh web
 
 [ -d web/node_modules ] || (cd web && npm ci)
 
