@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/bitboard.h"
 #include "core/position.h"
 #include "movegen/perft.h"
 
@@ -27,12 +26,3 @@ BENCHMARK_CAPTURE(BM_Perft, start_position_6, StartFEN, 6)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Perft, kiwipete_5, kKiwipete, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  InitBitboards();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

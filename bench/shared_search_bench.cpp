@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "core/bitboard.h"
 #include "core/position.h"
 #include "movegen/legal_moves.h"
 #include "search/search_worker.h"
@@ -57,11 +56,3 @@ BENCHMARK_CAPTURE(BM_FirstSearch, kiwipete, kKiwipete, 6)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  InitBitboards();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

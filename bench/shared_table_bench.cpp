@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/bitboard.h"
 #include "core/position.h"
 #include "search/shared_table.h"
 #include "search/transposition_table.h"
@@ -135,11 +134,3 @@ BENCHMARK_TEMPLATE(BM_ProbeThenStore, SharedTable);
 BENCHMARK_TEMPLATE(BM_ProbeThenStore, SharedTable)->Threads(2)->Threads(4)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  InitBitboards();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,7 +9,6 @@
 
 #include <random>
 
-#include "core/bitboard.h"
 #include "core/position.h"
 #include "search/transposition_table.h"
 
@@ -47,11 +46,3 @@ void BM_TableFill(benchmark::State& state) {
 BENCHMARK(BM_TableFill)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  InitBitboards();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
