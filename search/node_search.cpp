@@ -255,15 +255,29 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
   const int32_t lineEnd = frontier ? depth + 1 : depth;
   int32_t lastScore = alpha;
 
-  // A large table is mostly out of the caches: every leaf's bucket starts
-  // loading before the first is searched.
-  if constexpr (shared) {
-    if (childLeaf && !(frontier && futility <= alpha)) {
-      const Move* moves = stream.Unordered();
-      for (int i = 0; i < list.nbMoves; ++i)
-        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(moves[i]), MoveTo(moves[i])));
+  // A large table is mostly out of the caches, so a child's bucket starts
+  // loading a few moves before the child is searched. Only a few: more
+  // lines than the core can wait on stall it, and a cut-off wastes them.
+  // Leaves cost so little that a node whose first move did not cut off
+  // (it will likely search them all) loads every leaf's bucket at once.
+  constexpr int PrefetchAhead = 4;
+  int prefetched = 0;
+  const auto prefetch = [&](int i) {
+    if constexpr (shared) {
+      if (childLeaf && i == 1) {
+        const Move* moves = stream.Unordered();
+        for (int j = 0; j < list.nbMoves; ++j)
+          table.Prefetch(KeyAfterNormalMove(position, MoveFrom(moves[j]), MoveTo(moves[j])));
+        prefetched = list.nbMoves;
+      }
+      for (const int last = std::min(i + PrefetchAhead, list.nbMoves - 1); prefetched <= last;
+           ++prefetched) {
+        stream.Need(prefetched);
+        const Move next = list.moveTable[prefetched];
+        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(next), MoveTo(next)));
+      }
     }
-  }
+  };
 
   // The shared table's move, when the position has it, goes before the list.
   const bool tableFirst = shared && tableMove != NoMove && stream.Holds(tableMove);
@@ -273,6 +287,7 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
       lastScore = futility;
       break;
     }
+    prefetch(i);
     Move m = tableMove;
     if (i >= 0) {
       stream.Need(i);
