@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/key_after_move.h"
 #include "core/output.h"
 #include "eval/evaluate.h"
 #include "eval/modern_eval.h"
@@ -82,6 +83,13 @@ int32_t Evaluate(Position& position) {
 
 bool IsMateScore(int32_t score) {
   return score > MateThreshold || score < -MateThreshold;
+}
+
+// The child's bucket starts loading while the move is played: the child
+// probes it first thing.
+void PlayWithPrefetch(Position& position, Move m) {
+  sharedTable.Prefetch(KeyAfterNormalMove(position, MoveFrom(m), MoveTo(m)));
+  position.Play(m);
 }
 
 }  // namespace
@@ -206,7 +214,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   Move bestMove = NoMove;
   MovePicker picker(position_, inCheck, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next()) {
-    position_.Play(m);
+    PlayWithPrefetch(position_, m);
     const int32_t score = -Quiescence(-beta, -alpha, ply + 1);
     position_.Unplay(m);
     if (stopped_) return 0;
@@ -356,7 +364,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
 
     played_[ply] = m;
     mover_[ply] = position_.squares[MoveFrom(m)];
-    position_.Play(m);
+    PlayWithPrefetch(position_, m);
     const int32_t newDepth = depth - 1;
     int32_t score;
     if (moveCount == 1) {
@@ -417,7 +425,7 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
     selDepth_ = 0;
     played_[0] = m;
     mover_[0] = position_.squares[MoveFrom(m)];
-    position_.Play(m);
+    PlayWithPrefetch(position_, m);
     int32_t score;
     if (i == first) {
       score = -Search(-beta, -alpha, depth - 1, 1, false);
