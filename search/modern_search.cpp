@@ -106,6 +106,7 @@ ModernWorker::ModernWorker() {
 
 void ModernWorker::Clear() {
   std::memset(history_, 0, sizeof(history_));
+  std::memset(continuation_, 0, sizeof(continuation_));
   for (QuietHints& h : hints_) h = QuietHints{};
   for (auto& row : counter_)
     for (Move& m : row) m = NoMove;
@@ -134,6 +135,10 @@ void ModernWorker::NewSearch(const Position& root, const list_t& list) {
   for (auto& side : history_)
     for (auto& from : side)
       for (int16_t& h : from) h = int16_t(h / 2);
+  for (auto& before : continuation_)
+    for (ContinuationRow& row : before)
+      for (auto& type : row)
+        for (int16_t& h : type) h = int16_t(h / 2);
 }
 
 uint64_t ModernWorker::NodesWithOthers(const ModernRun& run) const {
@@ -162,9 +167,13 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
                                       int32_t ply) {
   const Color side = position_.state.sideToMove;
   const int32_t bonus = std::min(depth * depth, 400);
-  const auto apply = [&](Move m, int32_t amount) {
-    int16_t& h = history_[side][MoveFrom(m)][MoveTo(m)];
+  ContinuationRow* row = ContinuationAfter(ply);
+  const auto gravity = [](int16_t& h, int32_t amount) {
     h = int16_t(h + amount - h * std::abs(amount) / Param<HistoryMax>);
+  };
+  const auto apply = [&](Move m, int32_t amount) {
+    gravity(history_[side][MoveFrom(m)][MoveTo(m)], amount);
+    if (row) gravity((*row)[TypeOf(position_.squares[MoveFrom(m)])][MoveTo(m)], amount);
   };
   apply(best, bonus * 32);
   for (int i = 0; i < quietCount; ++i)
@@ -176,6 +185,12 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
   }
   if (ply > 0 && played_[ply - 1] != NoMove)
     counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])] = best;
+}
+
+// The history of replies to the move that led to ply, none after a null move.
+ContinuationRow* ModernWorker::ContinuationAfter(int32_t ply) {
+  if (ply == 0 || played_[ply - 1] == NoMove) return nullptr;
+  return &continuation_[TypeOf(mover_[ply - 1])][MoveTo(played_[ply - 1])];
 }
 
 // The node's line: m, then the child's.
@@ -333,6 +348,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   hints.counter = ply > 0 && played_[ply - 1] != NoMove
                       ? counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])]
                       : NoMove;
+  hints.continuation = ContinuationAfter(ply);
   MovePicker picker(position_, tableMove, hints, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next(skipQuiets)) {
     const MovePicker::Kind kind = picker.LastKind();

@@ -78,6 +78,7 @@ class ModernWorker {
   bool SearchLine(int32_t depth, size_t pvIndex);
   bool CheckLimits();
   void UpdateLine(int32_t ply, Move m);
+  ContinuationRow* ContinuationAfter(int32_t ply);
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);
   void WriteInfo(int32_t depth, const std::string& bound, size_t lines);
@@ -89,6 +90,7 @@ class ModernWorker {
   uint64_t nextCheck_ = 0;
 
   QuietHistory history_{};
+  ContinuationHistory continuation_{};
   QuietHints hints_[ModernMaxPly + 2];  // killers per ply (the counter move is filled in)
   Move counter_[16][64];                // the quiet refutation of a piece's move to a square
   Move played_[ModernMaxPly + 2];       // the move made at each ply, NoMove for a null move

@@ -64,6 +64,8 @@ void MovePicker::Score(const Position& position, Move tableMove, const QuietHint
       kinds_[i] = Kind::Quiet;
     } else {
       scores_[i] = history[side][MoveFrom(m)][MoveTo(m)];
+      if (hints.continuation)
+        scores_[i] += (*hints.continuation)[TypeOf(position.squares[MoveFrom(m)])][MoveTo(m)];
       kinds_[i] = Kind::Quiet;
     }
   }

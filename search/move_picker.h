@@ -13,12 +13,17 @@
 
 // Quiet moves' success in cut-offs, per side, from-square and to-square.
 using QuietHistory = int16_t[2][64][64];
+// The same after a given move of the opponent's: a row per piece type and
+// to-square of that move, holding the reply's piece type and to-square.
+using ContinuationRow = int16_t[7][64];
+using ContinuationHistory = ContinuationRow[7][64];
 
 // The quiet moves tried right after the captures: two killers of the ply
 // and the move that last refuted the opponent's previous move.
 struct QuietHints {
   Move killers[2] = {NoMove, NoMove};
   Move counter = NoMove;
+  const ContinuationRow* continuation = nullptr;  // after the previous move, if any
 };
 
 inline bool IsCapture(const Board& board, Move m) {
