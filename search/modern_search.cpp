@@ -85,6 +85,10 @@ bool IsMateScore(int32_t score) {
   return score > MateThreshold || score < -MateThreshold;
 }
 
+void Halve(int16_t* first, size_t count) {
+  for (int16_t* h = first; h != first + count; ++h) *h = int16_t(*h / 2);
+}
+
 // The child's bucket starts loading while the move is played: the child
 // probes it first thing.
 void PlayWithPrefetch(Position& position, Move m) {
@@ -132,13 +136,8 @@ void ModernWorker::NewSearch(const Position& root, const list_t& list) {
   nullPly_ = -1000;
   for (QuietHints& h : hints_) h = QuietHints{};
   // The history of the last search still orders well, at half weight.
-  for (auto& side : history_)
-    for (auto& from : side)
-      for (int16_t& h : from) h = int16_t(h / 2);
-  for (auto& before : continuation_)
-    for (ContinuationRow& row : before)
-      for (auto& type : row)
-        for (int16_t& h : type) h = int16_t(h / 2);
+  Halve(&history_[0][0][0], sizeof(history_) / sizeof(int16_t));
+  Halve(&continuation_[0][0][0][0], sizeof(continuation_) / sizeof(int16_t));
 }
 
 uint64_t ModernWorker::NodesWithOthers(const ModernRun& run) const {
@@ -183,11 +182,16 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
     hints.killers[1] = hints.killers[0];
     hints.killers[0] = best;
   }
-  if (ply > 0 && played_[ply - 1] != NoMove)
-    counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])] = best;
+  if (Move* counter = CounterAfter(ply)) *counter = best;
 }
 
-// The history of replies to the move that led to ply, none after a null move.
+// The counter move and the history of replies to the move that led to ply;
+// none at the root or after a null move.
+Move* ModernWorker::CounterAfter(int32_t ply) {
+  if (ply == 0 || played_[ply - 1] == NoMove) return nullptr;
+  return &counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])];
+}
+
 ContinuationRow* ModernWorker::ContinuationAfter(int32_t ply) {
   if (ply == 0 || played_[ply - 1] == NoMove) return nullptr;
   return &continuation_[TypeOf(mover_[ply - 1])][MoveTo(played_[ply - 1])];
@@ -345,9 +349,8 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
 
   hints_[ply + 1].killers[0] = hints_[ply + 1].killers[1] = NoMove;
   QuietHints& hints = hints_[ply];
-  hints.counter = ply > 0 && played_[ply - 1] != NoMove
-                      ? counter_[mover_[ply - 1] & 15][MoveTo(played_[ply - 1])]
-                      : NoMove;
+  const Move* counter = CounterAfter(ply);
+  hints.counter = counter ? *counter : NoMove;
   hints.continuation = ContinuationAfter(ply);
   MovePicker picker(position_, tableMove, hints, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next(skipQuiets)) {

@@ -78,6 +78,7 @@ class ModernWorker {
   bool SearchLine(int32_t depth, size_t pvIndex);
   bool CheckLimits();
   void UpdateLine(int32_t ply, Move m);
+  Move* CounterAfter(int32_t ply);
   ContinuationRow* ContinuationAfter(int32_t ply);
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);

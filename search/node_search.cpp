@@ -264,17 +264,18 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
   int prefetched = 0;
   const auto prefetch = [&](int i) {
     if constexpr (shared) {
+      const auto load = [&](Move child) {
+        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(child), MoveTo(child)));
+      };
       if (childLeaf && i == 1) {
         const Move* moves = stream.Unordered();
-        for (int j = 0; j < list.nbMoves; ++j)
-          table.Prefetch(KeyAfterNormalMove(position, MoveFrom(moves[j]), MoveTo(moves[j])));
+        for (int j = 0; j < list.nbMoves; ++j) load(moves[j]);
         prefetched = list.nbMoves;
       }
       for (const int last = std::min(i + PrefetchAhead, list.nbMoves - 1); prefetched <= last;
            ++prefetched) {
         stream.Need(prefetched);
-        const Move next = list.moveTable[prefetched];
-        table.Prefetch(KeyAfterNormalMove(position, MoveFrom(next), MoveTo(next)));
+        load(list.moveTable[prefetched]);
       }
     }
   };
