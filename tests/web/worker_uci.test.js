@@ -195,26 +195,44 @@ test('go infinite then stop: the same depths as far as both searched, the last o
   });
 });
 
-// "quit" during a search: its answer, then the engine ends and its worker
-// closes itself.
-test('quit ends the engine and closes its worker', { skip: skip || false }, async () => {
-  const browser = await BrowserEngine.open(session.browser, session.url);
-  try {
-    await browser.until(banner);
-    const isEngine = (worker) => worker.url().endsWith('/engine/uci-worker.js');
-    assert.ok(browser.page.workers().some(isEngine));
-    let timer;
-    const closed = new Promise((resolve, reject) => {
-      browser.page.on('workerdestroyed', (worker) => isEngine(worker) && resolve());
-      timer = setTimeout(() => reject(new Error('the worker did not close')), patience);
-    });
-    await converse(browser, [[['setoption name Threads value 2', 'go infinite'], /^info .* depth 3 /]]);
-    await browser.send('quit');
-    assert.match((await browser.until(bestmove)).at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
-    await closed.finally(() => clearTimeout(timer));
-    assert.deepEqual(browser.errors, []);
-  } finally {
-    await browser.close();
+// "quit" at any moment ends the engine and its worker closes itself: idle,
+// during a search at one, two and as many threads as the browser allows,
+// while pondering, and right after a large table was asked for. Closing
+// failed now and then, so each case runs several times, each in a fresh
+// worker; a few seconds is ample for a worker to close.
+const quitCases = [
+  { name: 'idle', setup: [] },
+  { name: 'go infinite', setup: ['go infinite'], depth: 3 },
+  { name: 'go infinite, all threads', setup: ['setoption name Threads value 256', 'go infinite'], depth: 3 },
+  { name: 'go ponder', setup: ['setoption name Ponder value true', 'position startpos moves e2e4', 'go ponder wtime 60000 btime 60000'], depth: 3 },
+  { name: 'a table being granted', setup: ['setoption name Hash value 1024'] },
+];
+const quitRounds = 4;
+const closePatience = 5000;
+
+test(`quit ends the engine and closes its worker, ${quitCases.length * quitRounds} times`, { skip: skip || false }, async () => {
+  const isEngine = (worker) => worker.url().endsWith('/engine/uci-worker.js');
+  for (let run = 0; run < quitCases.length * quitRounds; ++run) {
+    const { name, setup, depth } = quitCases[run % quitCases.length];
+    const threads = 1 + (Math.floor(run / quitCases.length) % 2);
+    const browser = await BrowserEngine.open(session.browser, session.url);
+    try {
+      await browser.until(banner);
+      assert.ok(browser.page.workers().some(isEngine));
+      const closed = new Promise((resolve) => {
+        browser.page.on('workerdestroyed', (worker) => isEngine(worker) && resolve(true));
+        setTimeout(() => resolve(false), closePatience);
+      });
+      await browser.send(`setoption name Threads value ${threads}`);
+      for (const line of setup) await browser.send(line);
+      if (depth) await browser.until(new RegExp(`^info .* depth ${depth} `));
+      await browser.send('quit');
+      if (depth) assert.match((await browser.until(bestmove)).at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
+      assert.ok(await closed, `${name}, Threads ${threads} (run ${run + 1}): the worker did not close`);
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
   }
 });
 

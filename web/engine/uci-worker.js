@@ -37,3 +37,10 @@ self.onmessage = (event) => {
 };
 
 importScripts(new URL('kestrix.js', here).href);
+
+// At exit the runtime terminates its threads' workers one by one, then
+// onExit closes this worker in the same task. Chromium then sometimes never
+// finishes closing it (a worker in three or four, at any Threads): it stays,
+// with its memory, after the engine has ended. close() alone ends the
+// threads' workers with their parent, every time.
+PThread.terminateAllThreads = () => {};
