@@ -9,7 +9,7 @@
 
 #include "core/position.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/classic/search_worker.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/search_start.h"
 #include "engine/threads.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/searcher.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
 #include "uci/uci_loop.h"
@@ -120,7 +120,7 @@ Move SearchFor(const std::string& fen, int durationMs) {
   Start(limits);
   std::this_thread::sleep_for(std::chrono::milliseconds(durationMs + 500));
   StopSearchAndWait();
-  return Threads.MainWorker().bestMove;
+  return Threads.MainSearcher().BestMove();
 }
 
 // One position of a best-move test: search, trace, verdict.

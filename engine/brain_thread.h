@@ -2,20 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class SearchWorker;
-class ModernWorker;
+class Searcher;
 
-// The brain thread's life: wait for a search, deepen it with the main worker
-// as far as its limit allows (the helpers searching beside it), answer
-// "bestmove", and again, until the engine quits.
-// Search Modern sessions go to the modern workers instead.
-void RunBrainThread(SearchWorker& main, const std::vector<SearchWorker*>& helpers,
-                    ModernWorker& modern, const std::vector<ModernWorker*>& modernHelpers);
+// The brain thread's life: wait for a search, deepen it with the main
+// searcher as far as its limits allow (the helpers searching beside it),
+// answer "bestmove", and again, until the engine quits. The searchers are
+// read anew for each search: the pool may change them between searches.
+void RunBrainThread(const std::unique_ptr<Searcher>& main, const std::vector<Searcher*>& helpers);
 
 // A helper thread's life: search each session's root beside the main
-// worker, silently, until the main worker is done; until it is asked to end
+// searcher, silently, until the main one is done; until it is asked to end
 // or the engine quits.
-void RunHelperThread(SearchWorker& worker, ModernWorker& modern, int32_t index,
+void RunHelperThread(const std::unique_ptr<Searcher>& searcher, int32_t index,
                      const std::atomic<bool>& exitRequested);

@@ -1,6 +1,6 @@
 #include "engine/engine_state.h"
 
-#include "engine/strength.h"
+#include "search/strength.h"
 
 std::atomic<int32_t> brainStatus{0};
 std::atomic<bool> debugMode{false};

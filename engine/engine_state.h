@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/search_limits.h"
 #include "engine/stopwatch.h"
+#include "search/limits.h"
 
 constexpr int32_t BrainIdle = 1;
 constexpr int32_t BrainThinking = 2;

@@ -20,7 +20,6 @@ std::mutex mutex;
 std::condition_variable cond;
 std::condition_variable helperCond;
 StopSignal stop;
-std::atomic<int64_t> deadlineMicroseconds{INT64_MAX};
 
 // Guarded by mutex.
 SearchSession current;
@@ -43,17 +42,6 @@ bool IsTimed(int32_t mode) {
   return mode == ModeMoveTime || mode == ModeClock;
 }
 
-int64_t MicrosecondsOf(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-}
-
-// Under mutex.
-void PublishDeadline() {
-  const bool timed = IsTimed(current.mode) && !current.pondering;
-  deadlineMicroseconds.store(timed ? MicrosecondsOf(current.deadline) : INT64_MAX,
-                             std::memory_order_relaxed);
-}
-
 template <typename Change>
 void ChangeAndNotify(Change change) {
   {
@@ -72,6 +60,10 @@ std::chrono::steady_clock::time_point DeadlineFrom(std::chrono::steady_clock::ti
   return start + std::chrono::milliseconds(std::min(thinkDelayMs, ForeverMs));
 }
 
+void AnnounceThinkTime(uint64_t ms) {
+  WriteLine("Think delay updated : " + std::to_string(ms));
+}
+
 const StopSignal& SearchStopSignal() {
   return stop;
 }
@@ -81,7 +73,6 @@ void LaunchSearch(SearchSession session) {
     session.number = ++launched;
     current = session;
     helpersRunning = session.helpers;
-    PublishDeadline();
     helpersJoined = 0;
     helpersMayJoin = true;
     stop.Clear();
@@ -92,15 +83,14 @@ void LaunchSearch(SearchSession session) {
 void PonderHit() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!InProgress() || !current.pondering) return;
-    current.pondering = false;
+    if (!InProgress() || !current.limits.pondering) return;
+    current.limits.pondering = false;
     const auto now = std::chrono::steady_clock::now();
-    current.deadline = DeadlineFrom(now, current.thinkDelay);
-    current.softDeadline = DeadlineFrom(now, current.softDelay);
-    PublishDeadline();
+    current.deadline = DeadlineFrom(now, current.time.hard);
+    current.softDeadline = DeadlineFrom(now, current.time.soft);
     // Written before the workers can act on it, so it precedes "bestmove".
-    if (current.mode == ModeClock && !current.modern)
-      WriteLine("Think delay updated : " + std::to_string(current.thinkDelay));
+    if (current.limits.brainMode == ModeClock && current.time.announced)
+      AnnounceThinkTime(current.time.hard);
   }
   cond.notify_all();
 }
@@ -146,23 +136,14 @@ void MarkFirstIterationDone(uint64_t number) {
   helperCond.notify_all();
 }
 
-bool TimeLeft() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return current.pondering || std::chrono::steady_clock::now() < current.deadline;
-}
-
 bool SoftTimeLeft() {
   std::lock_guard<std::mutex> lock(mutex);
-  return current.pondering || std::chrono::steady_clock::now() < current.softDeadline;
-}
-
-const std::atomic<int64_t>& DeadlineMicroseconds() {
-  return deadlineMicroseconds;
+  return current.limits.pondering || std::chrono::steady_clock::now() < current.softDeadline;
 }
 
 void WaitWhilePondering() {
   std::unique_lock<std::mutex> lock(mutex);
-  cond.wait(lock, [] { return !current.pondering || stop.Raised(); });
+  cond.wait(lock, [] { return !current.limits.pondering || stop.Raised(); });
 }
 
 void WaitForStop() {
@@ -227,8 +208,8 @@ void WakeAll() {
 bool WaitForTimedSearch(uint64_t after, SearchSession& session) {
   std::unique_lock<std::mutex> lock(mutex);
   cond.wait(lock, [after] {
-    return Quitting() || (launched != answered && current.number > after && IsTimed(current.mode) &&
-                          !current.pondering);
+    return Quitting() || (launched != answered && current.number > after &&
+                          IsTimed(current.limits.brainMode) && !current.limits.pondering);
   });
   if (Quitting()) return false;
   session = current;

@@ -29,48 +29,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/position.h"
-#include "core/types.h"
-#include "engine/strength.h"
+#include "search/session.h"
 #include "search/stop_signal.h"
-#include "search/tablebase.h"
-
-struct SearchSession {
-  uint64_t number = 0;  // 1 for the first search; 0 means none
-  int32_t mode = 0;
-  int32_t depthLevel = 0;
-  uint64_t nodeMaxNumber = 0;
-  int32_t mate = 0;  // above 0: a mate in this many moves or fewer ends the search
-  std::chrono::steady_clock::time_point deadline;  // ModeMoveTime and ModeClock
-  uint64_t thinkDelay = 0;                         // what the deadline was counted with
-  int64_t startMicroseconds = 0;                   // when watch was started
-  bool analyseMode = false;
-  bool debug = false;
-  int32_t multiPV = 1;
-  StrengthLimit strength;  // inactive: full strength
-  bool ponder = false;     // the Ponder option: "bestmove" names the reply it expects
-  bool pondering = false;  // on the opponent's time: no time limit and no answer before
-                           // "ponderhit" (which clears it) or "stop"
-  // The answer when nothing was published although the root has a move.
-  Move fallbackMove = NoMove;
-  // What every worker searches: a snapshot of the root and its moves.
-  std::shared_ptr<const Position> root;
-  list_t rootMoves{};
-  int32_t helpers = 0;      // helper workers that search beside the main one
-  bool shared = false;      // on the table the threads share, not the engine's own
-  RootTablebase tablebase;  // the tables' ranking of the root moves
-  // Search Modern: its own search, which also ends on its own at a node
-  // limit or at the deadline, and starts no iteration past the soft one.
-  bool modern = false;
-  std::chrono::steady_clock::time_point softDeadline;  // ModeMoveTime and ModeClock
-  uint64_t softDelay = 0;                              // what it was counted with
-};
 
 // The one signal that ends the running search.
 const StopSignal& SearchStopSignal();
 
 // Whether a brain thread exists to answer searches (set by the thread manager).
 extern std::atomic<bool> brainThreadRunning;
+
+// "Think delay updated : <ms>", the think time of a search on the clock.
+void AnnounceThinkTime(uint64_t ms);
 
 // The deadline of a think time counted from start; a huge one means never.
 std::chrono::steady_clock::time_point DeadlineFrom(std::chrono::steady_clock::time_point start,
@@ -79,7 +48,8 @@ std::chrono::steady_clock::time_point DeadlineFrom(std::chrono::steady_clock::ti
 // Command thread.
 void LaunchSearch(SearchSession session);
 // "ponderhit": a pondering search becomes the timed search its "go" asked
-// for, its deadline counted from now ("Think delay updated : " on the clock).
+// for, its deadlines counted from now (its think time told again when it
+// was told at the start).
 // Nothing happens when no search ponders.
 void PonderHit();
 // Whether a search has been launched and has not yet written its "bestmove".
@@ -96,13 +66,9 @@ void QuitSearches();
 // with nothing left to answer.
 bool WaitForSearch(SearchSession& session);
 void MarkFirstIterationDone(uint64_t number);
-// Whether a timed search may start another iteration: pondering, or time left.
-bool TimeLeft();
-// The same against the session's soft deadline (Search Modern).
+// Whether a timed search may start another iteration: pondering, or its
+// soft deadline not yet passed.
 bool SoftTimeLeft();
-// The running timed search's deadline in steady microseconds (core/clock.h),
-// far in the future while it ponders or is not timed.
-const std::atomic<int64_t>& DeadlineMicroseconds();
 // Returns once the search no longer ponders or is stopped.
 void WaitWhilePondering();
 // Returns once the search is stopped: analysis never answers by itself.

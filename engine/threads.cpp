@@ -37,13 +37,10 @@ bool RoomForAnotherThread([[maybe_unused]] size_t threads) {
 }
 }  // namespace
 
-Thread::Thread(Entry loop, int32_t index)
+Thread::Thread(Entry loop, int32_t index, const SearchKind* kind)
     : index(index), entry(loop), auxiliary(loop != &Thread::BrainMainThreadLoop) {
   try {
-    if (loop != &Thread::ClockThreadLoop) {
-      worker = std::make_unique<SearchWorker>();
-      modern = std::make_unique<ModernWorker>();
-    }
+    if (kind) searcher = kind->makeSearcher();
     handle = std::thread(start_routine, this);
   } catch (const std::exception&) {  // no thread or no memory for its worker
     if (loop == &Thread::idle_loop) return;
@@ -53,7 +50,7 @@ Thread::Thread(Entry loop, int32_t index)
 }
 
 void Thread::BrainMainThreadLoop() {
-  RunBrainThread(*worker, Threads.HelperWorkers(), *modern, Threads.ModernHelpers());
+  RunBrainThread(searcher, Threads.Helpers());
 }
 
 void Thread::ClockThreadLoop() {
@@ -61,22 +58,38 @@ void Thread::ClockThreadLoop() {
 }
 
 void Thread::idle_loop() {
-  RunHelperThread(*worker, *modern, index, exitRequested);
+  RunHelperThread(searcher, index, exitRequested);
 }
 
 ThreadsManager::~ThreadsManager() {
   Teardown();
 }
 
-void ThreadsManager::Init() {
-  clockThread = new Thread(&Thread::ClockThreadLoop, 0);
-  threads.push_back(new Thread(&Thread::BrainMainThreadLoop, 0));
+void ThreadsManager::Init(const SearchKind& kind) {
+  kind_ = &kind;
+  clockThread = new Thread(&Thread::ClockThreadLoop, 0, nullptr);
+  threads.push_back(new Thread(&Thread::BrainMainThreadLoop, 0, kind_));
   brainThreadRunning.store(true, std::memory_order_release);
   set_size(1);
 }
 
-SearchWorker& ThreadsManager::MainWorker() {
-  return *threads.front()->worker;
+Searcher& ThreadsManager::MainSearcher() {
+  return *threads.front()->searcher;
+}
+
+bool ThreadsManager::UseSearch(const SearchKind& kind) {
+  if (&kind == kind_) return false;
+  kind_ = &kind;
+  // The threads wait for a search, and read their searcher once it comes.
+  for (size_t i = 0; i < threads.size(); ++i) {
+    threads[i]->searcher = kind.makeSearcher();
+    if (i > 0) helpers[i - 1] = threads[i]->searcher.get();
+  }
+  return true;
+}
+
+void ThreadsManager::NewGame() {
+  for (Thread* t : threads) t->searcher->NewGame();
 }
 
 size_t ThreadsManager::set_size(size_t n) {
@@ -88,20 +101,18 @@ size_t ThreadsManager::set_size(size_t n) {
       n = threads.size();
       break;
     }
-    Thread* helper = new Thread(&Thread::idle_loop, int32_t(threads.size()));
+    Thread* helper = new Thread(&Thread::idle_loop, int32_t(threads.size()), kind_);
     if (!helper->Started()) {
       delete helper;
       n = threads.size();
       break;
     }
     threads.push_back(helper);
-    helperWorkers.push_back(helper->worker.get());
-    modernHelpers.push_back(helper->modern.get());
+    helpers.push_back(helper->searcher.get());
   }
   while (threads.size() > n) {
     Thread* last = threads.back();
-    helperWorkers.pop_back();
-    modernHelpers.pop_back();
+    helpers.pop_back();
     threads.pop_back();
     // A helper leaves alone; the engine searches on without it.
     last->exitRequested.store(true, std::memory_order_relaxed);
@@ -110,10 +121,6 @@ size_t ThreadsManager::set_size(size_t n) {
     delete last;
   }
   return threads.size();
-}
-
-void ThreadsManager::ClearModernWorkers() {
-  for (Thread* t : threads) t->modern->Clear();
 }
 
 void ThreadsManager::delete_thread(Thread* t) {
@@ -128,8 +135,7 @@ void ThreadsManager::Teardown() {
   for (Thread* t : threads)
     if (t) delete_thread(t);
   threads.clear();
-  helperWorkers.clear();
-  modernHelpers.clear();
+  helpers.clear();
   if (clockThread) delete_thread(clockThread);
   clockThread = nullptr;
 }

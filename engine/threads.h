@@ -12,18 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include "search/modern_search.h"
-#include "search/search_worker.h"
+#include "search/searcher.h"
 
 class Thread {
  public:
   using Entry = void (Thread::*)();
 
-  // Starts a thread running the given loop. When the system refuses, a
+  // Starts a thread running the given loop, with a searcher of the kind
+  // (none for the clock thread). When the system refuses, a
   // helper is left unstarted (Started() is false); for the brain and clock
   // threads the process ends with "Failed to create thread number <index>"
   // and status 1.
-  Thread(Entry loop, int32_t index);
+  Thread(Entry loop, int32_t index, const SearchKind* kind);
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
@@ -38,9 +38,8 @@ class Thread {
   Entry entry;
   bool auxiliary;
   std::atomic<bool> exitRequested{false};
-  std::unique_ptr<SearchWorker> worker;  // none for the clock thread
-  std::unique_ptr<ModernWorker> modern;  // the same thread's worker for Search Modern
-  std::thread handle;                    // last: it starts once the rest is set
+  std::unique_ptr<Searcher> searcher;  // none for the clock thread
+  std::thread handle;                  // last: it starts once the rest is set
 };
 
 class ThreadsManager {
@@ -50,8 +49,8 @@ class ThreadsManager {
   ThreadsManager(const ThreadsManager&) = delete;
   ThreadsManager& operator=(const ThreadsManager&) = delete;
 
-  // Creates the clock thread, then the brain thread.
-  void Init();
+  // Creates the clock thread, then the brain thread, with searchers of the kind.
+  void Init(const SearchKind& kind);
   // Brings the search threads to n (at least 1), adding helpers or ending
   // the last ones, and returns how many there are: fewer than n when the
   // system will not start more. Only while no search runs.
@@ -61,21 +60,23 @@ class ThreadsManager {
   // destructor may run it again.
   void Teardown();
 
-  // The brain thread's worker: what the last search published.
-  SearchWorker& MainWorker();
-  // The helpers' workers, in thread order.
-  const std::vector<SearchWorker*>& HelperWorkers() const { return helperWorkers; }
-  const std::vector<ModernWorker*>& ModernHelpers() const { return modernHelpers; }
-  // Forgets what the modern workers learnt (a new game). Only while no search runs.
-  void ClearModernWorkers();
+  // Gives every thread a new searcher of the kind unless they have one;
+  // whether they got one. Only while no search runs.
+  bool UseSearch(const SearchKind& kind);
+  // Every searcher forgets what it learnt (a new game). Only while no search runs.
+  void NewGame();
+  // The brain thread's searcher: what the last search published.
+  Searcher& MainSearcher();
+  // The helpers' searchers, in thread order.
+  const std::vector<Searcher*>& Helpers() const { return helpers; }
 
   std::vector<Thread*> threads;
   Thread* clockThread = nullptr;
 
  private:
   void delete_thread(Thread* t);
-  std::vector<SearchWorker*> helperWorkers;
-  std::vector<ModernWorker*> modernHelpers;
+  const SearchKind* kind_ = nullptr;
+  std::vector<Searcher*> helpers;
 };
 
 extern ThreadsManager Threads;

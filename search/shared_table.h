@@ -129,6 +129,9 @@ class SharedTable {
   std::atomic<uint8_t> generation_{1};  // 1..63, never 0, so a used entry is never all zero
 };
 
+// The table the threads share, when the search in use shares one.
+extern SharedTable sharedTable;
+
 // The lookups and stores are inline, so that the caller's loop can overlap
 // one bucket's cache miss with its other work.
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "search/search.h"
+#include "search/score.h"
 #include "search/tablebase.h"
 
 bool showWdl = false;
@@ -18,8 +18,9 @@ constexpr double ModelSpread = 857;
 
 constexpr Wdl Won{1000, 0, 0}, Drawn{0, 1000, 0}, Lost{0, 0, 1000};
 
-// Tablebase results found anywhere in a line of the deepest iteration.
-constexpr int32_t TablebaseReach = TablebaseWin - LineLength;
+// Tablebase results found anywhere in a line of 64 plies, the deepest
+// iteration's line of the first search.
+constexpr int32_t TablebaseReach = TablebaseWin - 64;
 
 }  // namespace
 

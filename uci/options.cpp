@@ -7,12 +7,13 @@
 #include "core/decimal.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
+#include "engine/search_choice.h"
 #include "engine/search_control.h"
-#include "engine/strength.h"
 #include "engine/threads.h"
 #include "eval/parameters.h"
-#include "search/search_worker.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
+#include "search/tables.h"
 #include "search/transposition_table.h"
 #include "search/wdl.h"
 #include "uci/book_option.h"
@@ -55,9 +56,8 @@ int32_t InRange(const std::string& value, const OptionRow& row) {
 void PrepareTablesForNextSearch() {
   static int64_t reportedGranted = 0, reportedAsked = 0;
   const int32_t threads = int32_t(Threads.threads.size());
-  // Search Modern searches on the shared table at any number of threads.
   const int64_t granted =
-      PrepareTables(hashMegabytes, SharedTableInUse(threads) || searchModern, threads);
+      PrepareTables(hashMegabytes, ChosenSearch().sharesTable(threads), threads);
   if (granted >= hashMegabytes || (granted == reportedGranted && hashMegabytes == reportedAsked))
     return;
   reportedGranted = granted, reportedAsked = hashMegabytes;
@@ -82,7 +82,7 @@ void SetThreads(const std::string& value, const OptionRow& row) {
     WriteLine("info string Threads: " + std::to_string(started) + " started of " +
               std::to_string(asked));
   PrepareTablesForNextSearch();
-  for (Thread* thread : Threads.threads) thread->worker->ClearLines();
+  for (Thread* thread : Threads.threads) thread->searcher->ThreadsChanged();
 }
 
 void SetMoveOverhead(const std::string& value, const OptionRow& row) {
@@ -96,8 +96,10 @@ void SetElo(const std::string& value, const OptionRow& row) {
   ClearTables();
 }
 
+// The limit may change which search runs, and with it the threads' searchers.
 void SetLimitStrength(const std::string& value, const OptionRow&) {
   UCI_LimitStrength = IsTrue(value);
+  if (Threads.UseSearch(ChosenSearch())) PrepareTablesForNextSearch();
   ClearTables();
 }
 
@@ -147,13 +149,13 @@ void SetRule50(const std::string& value, const OptionRow&) {
   tablebaseOptions.rule50 = IsTrue(value);
 }
 
-// The tables and what the workers learnt belong to one search or the other.
+// The tables and what the searchers learnt belong to one search or the other.
 void SetSearch(const std::string& value, const OptionRow&) {
   if (value != "Classic" && value != "Modern") return;
   searchModern = value == "Modern";
+  if (!Threads.UseSearch(ChosenSearch())) Threads.NewGame();
   PrepareTablesForNextSearch();
   ClearTables();
-  Threads.ClearModernWorkers();
 }
 
 void Ignore(const std::string&, const OptionRow&) {}

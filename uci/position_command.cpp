@@ -3,9 +3,10 @@
 #include "core/output.h"
 #include "core/position_fault.h"
 #include "engine/engine_state.h"
+#include "engine/search_choice.h"
 #include "engine/search_control.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/tables.h"
 
 namespace {
 
@@ -13,8 +14,7 @@ void ResetTo(const std::string& fen, bool chess960) {
   // The setters serve the self-test too, which expects a timed search to run
   // out by itself; the command loop has already stopped any search.
   WaitForSearchEnd();
-  // The modern search keeps its table from move to move of a game.
-  if (!searchModern) ClearTables();
+  if (!ChosenSearch().tablesLastTheGame) ClearTables();
   currentPosition.SetFromFEN(fen, chess960);
 }
 

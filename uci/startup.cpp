@@ -3,6 +3,7 @@
 #include "core/bitboard.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
+#include "engine/search_choice.h"
 #include "engine/search_control.h"
 #include "engine/threads.h"
 #include "search/transposition_table.h"
@@ -12,7 +13,7 @@
 void StartUp() {
   WriteLine("Kestrix by Brannoch");
   InitBitboards();
-  Threads.Init();
+  Threads.Init(ChosenSearch());
   debugMode = false;
   useTrans = true;
   brainStatus.store(BrainIdle, std::memory_order_release);

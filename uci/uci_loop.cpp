@@ -6,9 +6,10 @@
 
 #include "core/output.h"
 #include "engine/engine_state.h"
+#include "engine/search_choice.h"
 #include "engine/search_control.h"
 #include "engine/threads.h"
-#include "search/search_worker.h"
+#include "search/tables.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -58,10 +59,8 @@ void uci_loop(std::istream& input, std::span<const MenuCommand> menus) {
     } else if (command == "ucinewgame") {
       StopSearchAndWait();
       SetStartPosition();
-      if (searchModern) {
-        ClearTables();
-        Threads.ClearModernWorkers();
-      }
+      if (ChosenSearch().tablesLastTheGame) ClearTables();
+      Threads.NewGame();
     } else if (command == "isready") {
       WriteLine("readyok");
     } else if (command == "position") {

@@ -2,8 +2,6 @@
 // rules, the staged move order, the clock budget, and a worker run on the
 // test thread for mate distances, the fifty-move count and the shared table.
 
-#include "search/modern_search.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +13,15 @@
 #include "core/bitboard.h"
 #include "core/output.h"
 #include "core/position.h"
-#include "engine/modern_time.h"
 #include "eval/parameters.h"
 #include "movegen/legal_moves.h"
+#include "search/classic/search.h"
+#include "search/classic/search_worker.h"
 #include "search/draw_rules.h"
 #include "search/exchange.h"
-#include "search/move_picker.h"
-#include "search/search.h"
-#include "search/search_worker.h"
+#include "search/modern/modern_worker.h"
+#include "search/modern/move_picker.h"
+#include "search/modern/time_plan.h"
 #include "search/shared_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"

@@ -1,7 +1,7 @@
 // The recursive search and the root iteration of one worker, run on the
 // test thread.
 
-#include "search/search.h"
+#include "search/classic/search.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "engine/engine_state.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/classic/search_worker.h"
 #include "search/shared_table.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"

@@ -1,13 +1,13 @@
 // The strength limit: which search each Elo gets, and the choice among the
 // root moves that a weakened search makes.
 
-#include "engine/strength.h"
+#include "search/strength.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "search/search.h"
+#include "search/classic/search.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/bitboard.h"
 #include "core/position.h"
-#include "search/search_worker.h"
+#include "search/classic/search_worker.h"
 #include "search/shared_table.h"
 #include "search/transposition_table.h"
 #include "uci/position_command.h"

@@ -15,6 +15,7 @@
 #include "engine/search_start.h"
 #include "eval/parameters.h"
 #include "option_listing.h"
+#include "search/classic/think_time.h"
 #include "search/transposition_table.h"
 #include "uci/options.h"
 #include "uci/position_command.h"

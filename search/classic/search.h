@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
-constexpr int32_t MateScore = 30000;      // mated at ply p scores p - 30000
+#include "search/lines.h"
+#include "search/score.h"
+
 constexpr int32_t StopScore = 30002;      // a node entered after the search was stopped
 constexpr int32_t FutilityMargin = 100;   // added to the static score at frontier nodes
 constexpr int32_t WindowLimit = 30001;    // the full root window is (-30001, 30001)
 constexpr int32_t AspirationMargin = 16;  // half-width of a root move's aspiration window
-constexpr int32_t MateThreshold = 15000;  // beyond this a score is a mate distance
 
 // Deepest iteration: a line of depth d takes indices up to d + 1 of a row.
 constexpr int32_t MaxSearchDepth = 62;
-constexpr int LineLength = 64;
+constexpr int LineLength = LongestLine;

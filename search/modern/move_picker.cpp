@@ -1,4 +1,4 @@
-#include "search/move_picker.h"
+#include "search/modern/move_picker.h"
 
 #include "search/exchange.h"
 

@@ -1,9 +1,9 @@
-#include "engine/strength.h"
+#include "search/strength.h"
 
 #include <algorithm>
 
 #include "core/random.h"
-#include "search/search.h"
+#include "search/score.h"
 
 namespace {
 

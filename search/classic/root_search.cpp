@@ -9,20 +9,13 @@
 #include "core/output.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/classic/search_worker.h"
+#include "search/info_line.h"
 #include "search/shared_table.h"
 #include "search/tablebase.h"
 #include "search/transposition_table.h"
-#include "search/wdl.h"
 
 namespace {
-
-bool IsLegalMove(Position& position, Move m) {
-  list_t list;
-  GetLegalMovesAnyClock(position, list);
-  return std::find(list.moveTable, list.moveTable + list.nbMoves, m) !=
-         list.moveTable + list.nbMoves;
-}
 
 // At most `count` moves of a row, each followed by one blank.
 void AppendLine(std::string& text, Position& position, const Move* row, int32_t count) {
@@ -93,20 +86,20 @@ void SearchWorker::SortRootMoves() {
 
 // multipv is the line's rank among several, 0 when only one line is reported.
 void SearchWorker::WriteInfoLine(Position& position, int32_t depth, const SearchRun& run,
-                                 int multipv, const std::string& score, const Move* line) {
-  const uint64_t nodes = NodesWithOthers(run);
-  const int64_t ms = ElapsedMsSince(run.startMicroseconds);
-  const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
-  std::string text = "info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
-                     " depth " + std::to_string(depth) + " seldepth " +
-                     std::to_string(selectiveDepth);
-  if (multipv > 0) text += " multipv " + std::to_string(multipv);
+                                 int multipv, int32_t score, MateUnit unit, const char* bound,
+                                 const Move* line) {
   const uint64_t fill = run.shared ? sharedTable.FillPerMille() : TTable.FillPerMille();
-  text += " score " + score + " time " + std::to_string(ms) + " hashfull " + std::to_string(fill);
-  if (TablebasePieces() > 0) text += " tbhits " + std::to_string(TablebaseHits());
-  text += " pv ";
-  AppendLine(text, position, line, depth);
-  WriteLine(text);
+  WriteInfo({.nodesFirst = true,
+             .depth = depth,
+             .selDepth = selectiveDepth,
+             .multiPV = multipv,
+             .score = score,
+             .unit = unit,
+             .bound = bound,
+             .nodes = NodesWithOthers(run),
+             .ms = ElapsedMsSince(run.startMicroseconds),
+             .hashfull = int32_t(fill),
+             .pv = std::span<const Move>(line, size_t(LegalLength(position, line, depth)))});
 }
 
 void SearchWorker::WriteCutOffReport(int32_t depth, const SearchRun& run) {
@@ -138,40 +131,10 @@ void SearchWorker::WriteRootListing(Position& position, int32_t depth) {
   WriteText(text);
 }
 
-int32_t LegalLength(Position& position, const Move* line, int32_t count) {
-  if (!line) return 0;
-  int32_t length = 0;
-  while (length < count && length < LineLength && line[length] != NoMove &&
-         IsLegalMove(position, line[length]))
-    position.Play(line[length++]);
-  for (int32_t i = length; i > 0; --i) position.Unplay(line[i - 1]);
-  return length;
-}
-
-Move ExpectedReply(Position& position, Move m) {
-  position.Play(m);
-  list_t replies;
-  GetLegalMoves(position, replies);
-  const Color replying = position.state.sideToMove;
-  Move best = NoMove;
-  int32_t bestScore = 0;
-  for (int i = 0; i < replies.nbMoves; ++i) {
-    position.Play(replies.moveTable[i]);
-    const int32_t score = NegatedScore(EvaluateBoard(position, 1 - replying));
-    position.Unplay(replies.moveTable[i]);
-    if (best == NoMove || score > bestScore) {
-      best = replies.moveTable[i];
-      bestScore = score;
-    }
-  }
-  position.Unplay(m);
-  return best;
-}
-
 void SearchWorker::ReportRootMove(Move m, int32_t score, const SearchRun& run) {
   const Move line[2] = {m, NoMove};
-  WriteInfoLine(rootPosition, std::max(selectiveDepth, 1), run, 0,
-                ScoreText(score) + WdlWords(score), line);
+  WriteInfoLine(rootPosition, std::max(selectiveDepth, 1), run, 0, score, MateUnit::Plies, "",
+                line);
 }
 
 void display_shared_table_usage(uint64_t hits) {
@@ -180,8 +143,7 @@ void display_shared_table_usage(uint64_t hits) {
 }
 
 std::string ScoreText(int32_t score) {
-  if (score >= -MateThreshold && score <= MateThreshold) return "cp " + std::to_string(score);
-  return "mate " + std::to_string(score > 0 ? MateScore - score : -MateScore - score);
+  return ScoreWords(score, MateUnit::Plies);
 }
 
 void SearchWorker::Search(Position& position, int32_t depth, const SearchRun& run) {
@@ -245,17 +207,15 @@ void SearchWorker::SearchRootMoves(Position& position, int32_t depth, const Sear
     // Every score is exact here: each move had the full window.
     const int lines = std::min(run.multiPV, moves.nbMoves);
     for (int k = 0; k < lines; ++k)
-      WriteInfoLine(position, depth, run, k + 1,
-                    ScoreText(moves.scoreTable[k]) + WdlWords(moves.scoreTable[k]),
+      WriteInfoLine(position, depth, run, k + 1, moves.scoreTable[k], MateUnit::Plies, "",
                     RowOf(moves.moveTable[k]));
   } else {
     // Every move failed low: the first keeps its place and is only known to
     // score at most its window's lower edge, not the mate that -30001 reads as.
-    WriteInfoLine(position, depth, run, 0,
-                  allFailedLow
-                      ? "cp " + std::to_string(firstAlpha) + " upperbound" + WdlWords(firstAlpha)
-                      : ScoreText(bestScore) + WdlWords(bestScore),
-                  bestPv);
+    if (allFailedLow)
+      WriteInfoLine(position, depth, run, 0, firstAlpha, MateUnit::None, " upperbound", bestPv);
+    else
+      WriteInfoLine(position, depth, run, 0, bestScore, MateUnit::Plies, "", bestPv);
   }
 
   if (run.debug) {

@@ -6,36 +6,10 @@
 #include "core/key_after_move.h"
 #include "eval/evaluate.h"
 #include "movegen/legal_moves.h"
-#include "search/search_worker.h"
+#include "search/classic/search_worker.h"
 #include "search/shared_table.h"
 #include "search/tablebase.h"
 #include "search/transposition_table.h"
-
-SharedTable sharedTable;
-
-namespace {
-int32_t zeroingThreads = 1;  // the search threads of the last PrepareTables
-}  // namespace
-
-bool SharedTableInUse(int32_t threads) {
-  return threads > 1;
-}
-
-int64_t PrepareTables(int64_t megabytes, bool sharedInUse, int32_t threads) {
-  zeroingThreads = threads;
-  TTable.SetSizeMegabytes(megabytes);
-  if (!sharedInUse) {
-    sharedTable.Release();
-    return megabytes;
-  }
-  sharedTable.SetSizeMegabytes(megabytes, threads);
-  return int64_t(sharedTable.ReservedBytes() >> 20);
-}
-
-void ClearTables() {
-  TTable.clear();
-  sharedTable.clear(zeroingThreads);
-}
 
 namespace {
 
@@ -68,25 +42,13 @@ inline bool LeafWithoutPlaying(const Position& position, Move m) {
 // node, so that they hold wherever the position is met again.
 constexpr int32_t RootDistanceScore = TablebaseWin - LineLength;
 
-inline int32_t ScoreToTable(int32_t score, int32_t ply) {
-  if (score >= RootDistanceScore) return score + ply;
-  if (score <= -RootDistanceScore) return score - ply;
-  return score;
-}
-
-inline int32_t ScoreFromTable(int32_t score, int32_t ply) {
-  if (score >= RootDistanceScore) return score - ply;
-  if (score <= -RootDistanceScore) return score + ply;
-  return score;
-}
-
 // A shared entry answers a node only when it is as deep as the node's
 // remaining depth and its bound settles the node's window; the answer is
 // clamped to the window, as the search fails hard.
 inline bool SharedAnswer(const TableEntry& entry, int32_t ply, int32_t remaining, int32_t alpha,
                          int32_t beta, int32_t& score) {
   if (entry.depth < remaining) return false;
-  const int32_t s = ScoreFromTable(entry.score, ply);
+  const int32_t s = ScoreFromTable(entry.score, ply, RootDistanceScore);
   switch (entry.bound) {
     case Bound::Exact:
       score = std::clamp(s, alpha, beta);
@@ -313,8 +275,8 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
       // cut-off happened, so nothing is filed.
       if (useTrans && !Stopped()) {
         if constexpr (shared)
-          table.store(&position, ply, depth - ply, ScoreToTable(score, ply), uint16_t(m),
-                      Bound::Lower);
+          table.store(&position, ply, depth - ply, ScoreToTable(score, ply, RootDistanceScore),
+                      uint16_t(m), Bound::Lower);
         else
           table.store(&position, ply, depth - ply, score);
       }
@@ -330,10 +292,11 @@ int32_t SearchWorker::SearchNode(int32_t alpha, int32_t beta, int32_t ply, Move*
   if (useTrans && !Stopped()) {
     if constexpr (shared) {
       if (alpha > originalAlpha)
-        table.store(&position, ply, depth - ply, ScoreToTable(alpha, ply), uint16_t(line[ply]),
-                    Bound::Exact);
+        table.store(&position, ply, depth - ply, ScoreToTable(alpha, ply, RootDistanceScore),
+                    uint16_t(line[ply]), Bound::Exact);
       else
-        table.store(&position, ply, depth - ply, ScoreToTable(originalAlpha, ply), uint16_t(NoMove),
+        table.store(&position, ply, depth - ply,
+                    ScoreToTable(originalAlpha, ply, RootDistanceScore), uint16_t(NoMove),
                     Bound::Upper);
     } else {
       table.store(&position, ply, depth - ply, lastScore);

@@ -12,8 +12,10 @@
 
 #include "core/position.h"
 #include "eval/evaluate.h"
-#include "search/search.h"
+#include "search/classic/search.h"
+#include "search/info_line.h"
 #include "search/stop_signal.h"
+#include "search/tables.h"
 
 class SharedTable;
 class TranspositionTable;
@@ -109,38 +111,13 @@ class SearchWorker {
   Move* RowOf(Move m);
   void SortRootMoves();
   void WriteInfoLine(Position& position, int32_t depth, const SearchRun& run, int multipv,
-                     const std::string& score, const Move* line);
+                     int32_t score, MateUnit unit, const char* bound, const Move* line);
   void WriteCutOffReport(int32_t depth, const SearchRun& run);
   void WriteRootListing(Position& position, int32_t depth);
 
   const StopSignal* stop_ = nullptr;
   int32_t depth_ = 0;  // the iteration depth the nodes compare their ply with
 };
-
-// The reply to m that the evaluation likes best for the side that makes it,
-// one ply deep and without the table; NoMove when m leaves no legal reply.
-Move ExpectedReply(Position& position, Move m);
-
-// How many of the first `count` moves of a line (ended early by NoMove) can
-// be played one after the other from the position; a line may hold moves
-// of an earlier iteration past what the last one wrote.
-int32_t LegalLength(Position& position, const Move* line, int32_t count);
-
-// The table the workers share above one thread.
-extern SharedTable sharedTable;
-
-// Whether the next search of so many threads uses the shared table rather
-// than the engine's own TTable: the one place that decides.
-bool SharedTableInUse(int32_t threads);
-// Sizes both tables for the next search. The shared one, when in use, takes
-// its memory and writes it now, with the search threads, so that no search
-// meets a page for the first time; otherwise it gives its memory back.
-// TTable keeps its own rules (it grows as it fills). Returns the megabytes
-// the table in use got: fewer than asked when the system grants less.
-int64_t PrepareTables(int64_t megabytes, bool sharedInUse, int32_t threads);
-// Empties both tables and keeps their size; the shared one is written over
-// with zeros by the threads PrepareTables was given.
-void ClearTables();
 
 // The debug lines of display_engine_hashtable_usage for the shared table,
 // whose hits the workers count.

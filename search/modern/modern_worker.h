@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/position.h"
-#include "search/move_picker.h"
+#include "search/modern/move_picker.h"
 #include "search/stop_signal.h"
 
 constexpr int32_t ModernMaxPly = 128;
@@ -27,10 +27,8 @@ struct ModernRun {
   int32_t multiPV = 1;
   bool silent = false;  // helpers publish nothing
   // The main worker stops itself once this many nodes (every worker's) are
-  // searched, 0 for no limit, or once the steady clock passes the deadline
-  // (microseconds; read after the first iteration only).
+  // searched, 0 for no limit (read after the first iteration only).
   uint64_t nodeLimit = 0;
-  const std::atomic<int64_t>* deadline = nullptr;
   const std::vector<ModernWorker*>* others = nullptr;  // their nodes count too
 };
 
@@ -82,7 +80,7 @@ class ModernWorker {
   ContinuationRow* ContinuationAfter(int32_t ply);
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);
-  void WriteInfo(int32_t depth, const std::string& bound, size_t lines);
+  void WriteInfo(int32_t depth, const char* bound, size_t lines);
 
   Position position_;
   const ModernRun* run_ = nullptr;

@@ -1,4 +1,4 @@
-#include "search/modern_search.h"
+#include "search/modern/modern_worker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,11 @@
 #include "eval/modern_eval.h"
 #include "search/draw_rules.h"
 #include "search/exchange.h"
-#include "search/modern_params.h"
-#include "search/search.h"
-#include "search/search_worker.h"
+#include "search/info_line.h"
+#include "search/modern/params.h"
+#include "search/score.h"
 #include "search/shared_table.h"
 #include "search/tablebase.h"
-#include "search/wdl.h"
 
 namespace {
 
@@ -26,18 +25,6 @@ constexpr int32_t MatedAtRoot = -MateScore;
 // Mates and tablebase results count plies from the root; the table keeps
 // them as distances from the entry's node.
 constexpr int32_t RootDistanceScore = TablebaseWin - ModernMaxPly;
-
-int32_t ScoreToTable(int32_t score, int32_t ply) {
-  if (score >= RootDistanceScore) return score + ply;
-  if (score <= -RootDistanceScore) return score - ply;
-  return score;
-}
-
-int32_t ScoreFromTable(int32_t score, int32_t ply) {
-  if (score >= RootDistanceScore) return score - ply;
-  if (score <= -RootDistanceScore) return score + ply;
-  return score;
-}
 
 // The table orients scores by ply parity for the classic search; the modern
 // one files them from the side to move and passes ply 0.
@@ -99,9 +86,7 @@ void PlayWithPrefetch(Position& position, Move m) {
 }  // namespace
 
 std::string ModernScoreText(int32_t score) {
-  if (score > MateThreshold) return "mate " + std::to_string((MateScore - score + 1) / 2);
-  if (score < -MateThreshold) return "mate -" + std::to_string((MateScore + score) / 2);
-  return "cp " + std::to_string(score);
+  return ScoreWords(score, MateUnit::Moves);
 }
 
 ModernWorker::ModernWorker() {
@@ -148,8 +133,8 @@ uint64_t ModernWorker::NodesWithOthers(const ModernRun& run) const {
   return total;
 }
 
-// The main worker's own limits, read every 1024 nodes: a node limit and the
-// hard deadline, neither before the first iteration is complete.
+// The main worker's own limit, read every 1024 nodes: a node limit, not
+// before the first iteration is complete. The clock is the clock thread's.
 bool ModernWorker::CheckLimits() {
   if (run_->stop->Raised()) return stopped_ = true;
   if (nodes < nextCheck_) return false;
@@ -157,8 +142,6 @@ bool ModernWorker::CheckLimits() {
   nodesSeen.store(nodes, std::memory_order_relaxed);
   if (run_->silent || completedDepth == 0) return false;
   if (run_->nodeLimit && NodesWithOthers(*run_) >= run_->nodeLimit) return stopped_ = true;
-  if (run_->deadline && NowMicroseconds() >= run_->deadline->load(std::memory_order_relaxed))
-    return stopped_ = true;
   return false;
 }
 
@@ -217,7 +200,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   TableEntry entry;
   const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
   if (hit && !pvNode) {
-    const int32_t s = ScoreFromTable(entry.score, ply);
+    const int32_t s = ScoreFromTable(entry.score, ply, RootDistanceScore);
     if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
         (entry.bound == Bound::Upper && s <= alpha))
       return s;
@@ -251,7 +234,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   const Bound bound = best >= beta           ? Bound::Lower
                       : best > originalAlpha ? Bound::Exact
                                              : Bound::Upper;
-  sharedTable.store(&position_, TablePly, 0, ScoreToTable(best, ply),
+  sharedTable.store(&position_, TablePly, 0, ScoreToTable(best, ply, RootDistanceScore),
                     uint16_t(bestMove != NoMove ? bestMove : (hit ? entry.move : NoMove)), bound);
   return best;
 }
@@ -295,7 +278,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   // does not know: none is taken there, and none is filed.
   const bool clockMatters = clock + depth >= 100;
   if (hit && !pvNode && entry.depth >= depth && !clockMatters) {
-    const int32_t s = ScoreFromTable(entry.score, ply);
+    const int32_t s = ScoreFromTable(entry.score, ply, RootDistanceScore);
     if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
         (entry.bound == Bound::Upper && s <= alpha))
       return s;
@@ -303,8 +286,8 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
 
   int32_t tableScore;
   if (TablebaseScore(position_, ply, depth, tableScore)) {
-    sharedTable.store(&position_, TablePly, depth, ScoreToTable(tableScore, ply), uint16_t(NoMove),
-                      Bound::Exact);
+    sharedTable.store(&position_, TablePly, depth, ScoreToTable(tableScore, ply, RootDistanceScore),
+                      uint16_t(NoMove), Bound::Exact);
     return tableScore;
   }
 
@@ -429,7 +412,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
                       : best > originalAlpha ? Bound::Exact
                                              : Bound::Upper;
   if (!clockMatters)
-    sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply),
+    sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply, RootDistanceScore),
                       uint16_t(bestMove != NoMove ? bestMove : tableMove), bound);
   return best;
 }
@@ -537,23 +520,21 @@ bool ModernWorker::SearchLine(int32_t depth, size_t pvIndex) {
   }
 }
 
-void ModernWorker::WriteInfo(int32_t depth, const std::string& bound, size_t lines) {
+void ModernWorker::WriteInfo(int32_t depth, const char* bound, size_t lines) {
   const uint64_t total = NodesWithOthers(*run_);
   const int64_t ms = ElapsedMsSince(run_->startMicroseconds);
-  const uint64_t nps = ms > 0 ? total * 1000 / uint64_t(ms) : 0;
   for (size_t k = 0; k < lines; ++k) {
     const RootMove& rm = rootMoves[k];
     // A line whose search fell short of its window keeps the bound it proved.
-    const int32_t score = rm.score == -Infinite ? rm.previousScore : rm.score;
-    std::string text = "info depth " + std::to_string(depth) + " seldepth " +
-                       std::to_string(std::max(rm.selDepth, 1));
-    if (lines > 1) text += " multipv " + std::to_string(k + 1);
-    text += " score " + ModernScoreText(score) + bound + WdlWords(score);
-    text += " nodes " + std::to_string(total) + " nps " + std::to_string(nps) + " hashfull " +
-            std::to_string(sharedTable.FillPerMille());
-    if (TablebasePieces() > 0) text += " tbhits " + std::to_string(TablebaseHits());
-    text += " time " + std::to_string(ms) + " pv";
-    for (Move m : rm.line) text += " " + move_to_string(m);
-    WriteLine(text);
+    ::WriteInfo({.depth = depth,
+                 .selDepth = std::max(rm.selDepth, 1),
+                 .multiPV = lines > 1 ? int32_t(k + 1) : 0,
+                 .score = rm.score == -Infinite ? rm.previousScore : rm.score,
+                 .unit = MateUnit::Moves,
+                 .bound = bound,
+                 .nodes = total,
+                 .ms = ms,
+                 .hashfull = int32_t(sharedTable.FillPerMille()),
+                 .pv = rm.line});
   }
 }

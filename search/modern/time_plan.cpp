@@ -1,4 +1,4 @@
-#include "engine/modern_time.h"
+#include "search/modern/time_plan.h"
 
 #include <algorithm>
 
