@@ -20,6 +20,10 @@ for extra in "$@"; do
       for tool in emcc:emscripten chromium:chromium node:nodejs npm:npm; do
         command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
       done ;;
+    package)  # the Debian package (scripts/build-deb.sh), its manual page and their tests
+      for tool in lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev gzip:gzip; do
+        command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+      done ;;
   esac
 done
 
