@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/output.h"
+#include "engine/answer.h"
 #include "engine/search_control.h"
 #include "search/lines.h"
 #include "search/searcher.h"
@@ -20,16 +20,16 @@ void Deepen(Searcher& main, const SearchSession& session) {
   }
 }
 
-// " ponder <move>": the reply the search expects to the answer; nothing
-// without the Ponder option or when the answer leaves no legal reply.
-std::string PonderWords(const Searcher& main, const SearchSession& session, Move answer) {
-  if (!session.settings.ponder || answer == NoMove) return "";
+// The reply the search expects to the answer; none without the Ponder
+// option or when the answer leaves no legal reply.
+Move PonderMove(const Searcher& main, const SearchSession& session, Move answer) {
+  if (!session.settings.ponder || answer == NoMove) return NoMove;
   Position position = *session.root;
   Move reply = main.ReplyTo(answer);
   const Move line[2] = {answer, reply};
   if (reply != NoMove && LegalLength(position, line, 2) != 2) reply = NoMove;
   if (reply == NoMove) reply = ExpectedReply(position, answer);
-  return reply == NoMove ? "" : " ponder " + move_to_string(reply);
+  return reply;
 }
 
 // "bestmove": the search's answer; when it published none although the
@@ -45,9 +45,7 @@ void Answer(Searcher& main, const SearchSession& session, bool stopped) {
     main.ReportAnswer(tableMove, TablebaseRootScore(session.tablebase));
     answer = tableMove;
   }
-  WriteLine(answer == NoMove
-                ? "bestmove -"
-                : "bestmove " + move_to_string(answer) + PonderWords(main, session, answer));
+  WriteBestMove(answer, PonderMove(main, session, answer));
 }
 
 }  // namespace

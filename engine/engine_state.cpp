@@ -11,7 +11,6 @@ bool UCI_Chess960 = false;
 int32_t moveOverhead = MoveOverheadDefault;
 int32_t multiPV = 1;
 bool isPonderEnabled = false;
-bool searchModern = false;
 bool UCI_LimitStrength = false;
 int32_t UCI_Elo = MaxElo;
 

@@ -38,8 +38,5 @@ extern bool isPonderEnabled;
 // The strength limit: below 1400 Elo, with the limit on, the engine plays weaker.
 extern bool UCI_LimitStrength;
 extern int32_t UCI_Elo;
-// The "Search" option: Modern instead of the Classic search (a weakened
-// game plays Classic whatever it says).
-extern bool searchModern;
 
 extern Stopwatch watch;

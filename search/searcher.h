@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/position.h"
 #include "core/types.h"
@@ -58,6 +59,14 @@ class Searcher {
   // silently, until the stop signal.
   virtual void Help(const SearchSession& session, int32_t index) = 0;
 };
+
+// The workers of the helpers, whose searchers are all of the caller's own
+// type S (the pool holds one search's searchers at a time).
+template <class S, class W>
+void CollectWorkers(std::span<Searcher* const> helpers, W S::*worker, std::vector<W*>& into) {
+  into.clear();
+  for (Searcher* helper : helpers) into.push_back(&(static_cast<S*>(helper)->*worker));
+}
 
 // The engine's settings a search's clock reads.
 struct ClockSettings {

@@ -6,6 +6,7 @@
 
 #include "core/output.h"
 #include "core/position.h"
+#include "engine/answer.h"
 #include "engine/engine_state.h"
 #include "engine/search_start.h"
 #include "uci/book_option.h"
@@ -36,7 +37,7 @@ bool AnswerFromBook() {
   if (m == NoMove) return false;
   const std::string text = move_to_string(m);
   WriteLine("info string book move " + text);
-  WriteLine("bestmove " + text);
+  WriteBestMove(m);
   return true;
 }
 

@@ -60,9 +60,7 @@ class ClassicSearcher final : public Searcher {
 
   void Begin(const SearchSession& session, std::span<Searcher* const> helpers) override {
     session_ = &session;
-    others_.clear();
-    for (Searcher* helper : helpers)
-      others_.push_back(&static_cast<ClassicSearcher*>(helper)->worker_);
+    CollectWorkers(helpers, &ClassicSearcher::worker_, others_);
     worker_.NewSearch(*session.root, session.rootMoves);
     run_ = SearchRun{.stop = session.stop,
                      .startMicroseconds = session.startMicroseconds,

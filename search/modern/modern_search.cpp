@@ -22,9 +22,7 @@ class ModernSearcher final : public Searcher {
 
   void Begin(const SearchSession& session, std::span<Searcher* const> helpers) override {
     session_ = &session;
-    others_.clear();
-    for (Searcher* helper : helpers)
-      others_.push_back(&static_cast<ModernSearcher*>(helper)->worker_);
+    CollectWorkers(helpers, &ModernSearcher::worker_, others_);
     worker_.NewSearch(*session.root, session.rootMoves);
     const SearchLimits& limits = session.limits;
     run_ = ModernRun{.stop = session.stop,
