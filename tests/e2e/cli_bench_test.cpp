@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 // The signature of the current search. A deliberate change of behaviour
 // changes it together with fingerprint.txt.
 constexpr int64_t kBenchNodes = 2830227;
+// Search Modern's: a change of it is a change of strength, to be proven in
+// games before it lands.
+constexpr int64_t kModernBenchNodes = 667651;
 
 // What a tester's parser looks for; no other line may look like it.
 const std::regex kSignature("^([0-9]+) nodes ([0-9]+) nps$");
@@ -62,7 +65,7 @@ TEST(CommandLineBench, LastLineIsTheSignatureAndEachSearchMatchesUci) {
   const std::regex modern("^Search Modern signature: ([0-9]+) \\([0-9]+ nodes per second\\)$");
   ASSERT_TRUE(std::regex_match(run.lines[run.lines.size() - 2], m, modern));
   const int64_t modernNodes = std::stoll(m[1]);
-  EXPECT_GT(modernNodes, 0);
+  EXPECT_EQ(modernNodes, kModernBenchNodes);
   const BenchRun again = RunBench();
   ASSERT_GE(again.lines.size(), 2u);
   ASSERT_TRUE(std::regex_match(again.lines[again.lines.size() - 2], m, modern));
