@@ -2,6 +2,10 @@
 # Fails when a source includes a header of a higher layer, or when files
 # include each other in a circle (a header and its source count as one unit).
 # Layers from the bottom; uci/main.cpp is the top that wires them together.
+# Inside search/, each search's folder (search/classic/, search/modern/)
+# includes nothing of the other's, and what both share (search/*) neither;
+# above search/, only the one place that picks a search (and the option
+# table) names one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +35,26 @@ for file in $(git ls-files "${layers[@]/%//*.h}" "${layers[@]/%//*.cpp}"); do
       status=1
     fi
     [[ ${file%.*} != "${header%.*}" ]] && echo "${file%.*} ${header%.*}" >>"$edges"
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done
+
+searches=(classic modern)
+picks_a_search=(engine/search_choice.cpp uci/options.cpp)
+for file in $(git ls-files "${layers[@]/%//*.h}" "${layers[@]/%//*.cpp}"); do
+  [[ $file == uci/main.cpp ]] && continue
+  own=""
+  for s in "${searches[@]}"; do [[ $file == search/$s/* ]] && own=$s; done
+  while read -r header; do
+    for s in "${searches[@]}"; do
+      [[ $header == search/$s/* && $s != "$own" ]] || continue
+      if [[ $file == search/* ]]; then
+        echo "search include: $file includes $header (a search's own file)"
+        status=1
+      elif [[ ! " ${picks_a_search[*]} " == *" $file "* ]]; then
+        echo "search include: $file includes $header (only ${picks_a_search[*]} name a search)"
+        status=1
+      fi
+    done
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done
 
