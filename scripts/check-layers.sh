@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(core eval movegen search engine uci diag)
+layers=(core eval movegen search engine datagen uci diag)
 rank() {
   local i
   for i in "${!layers[@]}"; do

@@ -1,0 +1,171 @@
+#include "eval/net.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/crc32.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr size_t HeaderBytes = 32;
+constexpr uint32_t Version = 1;
+// The output's products of activation and weight must fit 16 bits.
+constexpr int32_t OutputWeightLimit = 127;
+
+uint32_t Get32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+uint16_t Get16(const uint8_t* at) {
+  return uint16_t(at[0] | at[1] << 8);
+}
+
+void ReadInt16s(const uint8_t*& at, std::vector<int16_t>& into, size_t count) {
+  into.resize(count);
+  for (size_t i = 0; i < count; ++i, at += 2) into[i] = int16_t(Get16(at));
+}
+
+template <bool Add>
+void Update(const Net& net, int16_t* values, int32_t feature) {
+  const int16_t* row = net.featureWeights.data() + size_t(feature) * size_t(net.hidden);
+  for (int32_t i = 0; i < net.hidden; ++i)
+    values[i] = int16_t(Add ? values[i] + row[i] : values[i] - row[i]);
+}
+
+}  // namespace
+
+bool ReadNet(const std::vector<uint8_t>& bytes, Net& net, std::string& reason) {
+  if (bytes.size() < HeaderBytes) {
+    reason = "too short for a net";
+    return false;
+  }
+  const uint8_t* h = bytes.data();
+  if (std::memcmp(h, "KXNN", 4) != 0) {
+    reason = "not a net file";
+    return false;
+  }
+  if (Get32(h + 4) != Version) {
+    reason = "net version " + std::to_string(Get32(h + 4)) + ", this engine reads " +
+             std::to_string(Version);
+    return false;
+  }
+  const uint32_t inputs = Get32(h + 8), hidden = Get32(h + 12), outputs = Get32(h + 16);
+  if (inputs != uint32_t(NetInputs) || outputs != 1 || hidden < 8 || hidden > uint32_t(MaxHidden) ||
+      hidden % 16 != 0) {
+    reason = "unsupported sizes " + std::to_string(inputs) + "x" + std::to_string(hidden) + "x" +
+             std::to_string(outputs);
+    return false;
+  }
+  const size_t payload = (size_t(NetInputs) * hidden + hidden + 2 * hidden) * 2 + 4;
+  if (bytes.size() != HeaderBytes + payload) {
+    reason = "size " + std::to_string(bytes.size()) + " bytes, expected " +
+             std::to_string(HeaderBytes + payload);
+    return false;
+  }
+  if (Crc32(h + HeaderBytes, payload) != Get32(h + 28)) {
+    reason = "checksum mismatch (damaged file)";
+    return false;
+  }
+  Net read;
+  read.hidden = int32_t(hidden);
+  read.qa = Get16(h + 20);
+  read.qb = Get16(h + 22);
+  read.scale = int32_t(Get32(h + 24));
+  if (read.qa < 1 || read.qb < 1 || read.scale < 1) {
+    reason = "bad quantisation";
+    return false;
+  }
+  const uint8_t* at = h + HeaderBytes;
+  ReadInt16s(at, read.featureWeights, size_t(NetInputs) * hidden);
+  ReadInt16s(at, read.featureBiases, hidden);
+  ReadInt16s(at, read.outputWeights, 2 * size_t(hidden));
+  read.outputBias = int32_t(Get32(at));
+  for (int16_t w : read.outputWeights)
+    if (w > OutputWeightLimit || w < -OutputWeightLimit) {
+      reason = "output weights beyond +-" + std::to_string(OutputWeightLimit);
+      return false;
+    }
+  net = std::move(read);
+  return true;
+}
+
+bool ReadNetFile(const std::string& path, Net& net, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = "cannot read " + path;
+    return false;
+  }
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  return ReadNet(bytes, net, reason);
+}
+
+void RefreshAccumulator(const Net& net, const Board& board, Accumulator& acc) {
+  for (Color side : {White, Black}) {
+    std::copy(net.featureBiases.begin(), net.featureBiases.end(), acc.values[side]);
+    for (Square s = 0; s < 64; ++s)
+      if (board.squares[s] != NoPiece)
+        Update<true>(net, acc.values[side], NetFeature(side, board.squares[s], s));
+  }
+}
+
+void AddPiece(const Net& net, Accumulator& acc, Piece piece, Square square) {
+  for (Color side : {White, Black})
+    Update<true>(net, acc.values[side], NetFeature(side, piece, square));
+}
+
+void RemovePiece(const Net& net, Accumulator& acc, Piece piece, Square square) {
+  for (Color side : {White, Black})
+    Update<false>(net, acc.values[side], NetFeature(side, piece, square));
+}
+
+void UpdateAccumulator(const Net& net, Accumulator& acc, const Board& before, const Board& after) {
+  for (Square s = 0; s < 64; ++s) {
+    const Piece was = before.squares[s], is = after.squares[s];
+    if (was == is) continue;
+    if (was != NoPiece) RemovePiece(net, acc, was, s);
+    if (is != NoPiece) AddPiece(net, acc, is, s);
+  }
+}
+
+int32_t NetOutputPortable(const Net& net, const Accumulator& acc, Color sideToMove) {
+  int64_t sum = 0;
+  const int16_t* halves[2] = {acc.values[sideToMove], acc.values[1 - sideToMove]};
+  for (int half = 0; half < 2; ++half)
+    for (int32_t i = 0; i < net.hidden; ++i) {
+      const int64_t v = std::clamp<int32_t>(halves[half][i], 0, net.qa);
+      sum += v * v * net.outputWeights[size_t(half * net.hidden + i)];
+    }
+  return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
+}
+
+int32_t NetOutput(const Net& net, const Accumulator& acc, Color sideToMove) {
+#if defined(__AVX2__)
+  // v * w fits 16 bits (the weights are bounded on load), and v * (v * w)
+  // summed in pairs fits each 32-bit lane for a layer of up to MaxHidden.
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(int16_t(net.qa));
+  int64_t sum = 0;
+  const int16_t* halves[2] = {acc.values[sideToMove], acc.values[1 - sideToMove]};
+  for (int half = 0; half < 2; ++half) {
+    __m256i lanes = _mm256_setzero_si256();
+    const int16_t* w = net.outputWeights.data() + size_t(half * net.hidden);
+    for (int32_t i = 0; i < net.hidden; i += 16) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(halves[half] + i));
+      const __m256i v = _mm256_min_epi16(_mm256_max_epi16(a, zero), top);
+      const __m256i vw =
+          _mm256_mullo_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+      lanes = _mm256_add_epi32(lanes, _mm256_madd_epi16(v, vw));
+    }
+    alignas(32) int32_t parts[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), lanes);
+    for (int32_t p : parts) sum += p;
+  }
+  return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
+#else
+  return NetOutputPortable(net, acc, sideToMove);
+#endif
+}
