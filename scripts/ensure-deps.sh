@@ -24,6 +24,11 @@ for extra in "$@"; do
       for tool in lintian:lintian man:man-db dpkg-shlibdeps:dpkg-dev gzip:gzip; do
         command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
       done ;;
+    train)  # the network trainer (scripts/train-net.sh) and its tests; Debian's
+      # modules go to Debian's own python3, whatever else stands first on PATH
+      for module in torch:python3-torch numpy:python3-numpy matplotlib:python3-matplotlib; do
+        /usr/bin/python3 -c "import ${module%%:*}" 2>/dev/null || missing+=("${module#*:}")
+      done ;;
   esac
 done
 

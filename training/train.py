@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Trains a network on Kestrix's training records (docs/data-format.md) and
+writes it as a net file (docs/net-format.md)."""
+
+import argparse
+import sys
+import time
+from dataclasses import dataclass
+
+import numpy as np
+
+from model import Model  # first: it sets how torch's threads wait
+import export
+import records
+import torch
+
+START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+
+
+@dataclass
+class Options:
+    hidden: int = 128
+    epochs: int = 10
+    batch_size: int = 4096  # cache-sized: faster per position here than 16384
+    lr: float = 1e-3
+    blend: float = 0.5  # weight of the game's result in the target
+    scale: int = export.DEFAULT_SCALE
+    val_fraction: float = 0.05
+    seed: int = 1
+
+
+def tensors(batch):
+    return (torch.from_numpy(batch.stm_indices), torch.from_numpy(batch.nstm_indices),
+            torch.from_numpy(batch.offsets))
+
+
+def loss_of(model, batch, options):
+    """Mean squared error between the predicted and the target win chance."""
+    predicted = torch.sigmoid(model(*tensors(batch)))
+    score = torch.sigmoid(torch.from_numpy(batch.score) / options.scale)
+    target = options.blend * torch.from_numpy(batch.result) + (1 - options.blend) * score
+    return torch.mean((predicted - target) ** 2)
+
+
+def mean_loss(model, data, options):
+    if len(data) == 0:
+        return float("nan")
+    total = 0.0
+    with torch.no_grad():
+        for batch in records.batches(data, options.batch_size):
+            total += float(loss_of(model, batch, options)) * len(batch)
+    return total / len(data)
+
+
+def split(data, fraction, rng):
+    order = rng.permutation(len(data))
+    held = int(round(len(data) * fraction))
+    return data[np.sort(order[held:])], data[np.sort(order[:held])]
+
+
+def train(data, options, model=None, log=print):
+    """Fits a model to the records; returns it with the per-epoch history of
+    (train loss, validation loss, positions per second)."""
+    torch.manual_seed(options.seed)
+    rng = np.random.default_rng(options.seed)
+    training, validation = split(data, options.val_fraction, rng)
+    if len(training) == 0:
+        raise ValueError("no training positions")
+    model = Model(options.hidden) if model is None else model
+    optimiser = torch.optim.Adam(model.parameters(), lr=options.lr)
+    history = []
+    for epoch in range(1, options.epochs + 1):
+        start = time.perf_counter()
+        total = 0.0
+        for batch in records.batches(training, options.batch_size, rng):
+            optimiser.zero_grad()
+            loss = loss_of(model, batch, options)
+            loss.backward()
+            optimiser.step()
+            model.clamp_to_quantised_range()
+            total += float(loss) * len(batch)
+        speed = len(training) / (time.perf_counter() - start)
+        history.append((total / len(training), mean_loss(model, validation, options), speed))
+        log(f"epoch {epoch}: train loss {history[-1][0]:.6f}, validation loss {history[-1][1]:.6f}, "
+            f"{speed:.0f} positions/s")
+    return model, history
+
+
+def plot(history, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.ticker import MaxNLocator
+    epochs = range(1, len(history) + 1)
+    figure, axes = plt.subplots(figsize=(7, 4.5))
+    axes.plot(epochs, [h[0] for h in history], marker="o", label="train")
+    axes.plot(epochs, [h[1] for h in history], marker="o", label="validation")
+    axes.set_xlabel("epoch")
+    axes.xaxis.set_major_locator(MaxNLocator(integer=True))
+    axes.set_ylabel("loss (MSE of win chance)")
+    axes.set_title("Kestrix network training")
+    axes.grid(True, alpha=0.3)
+    axes.legend()
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+    plt.close(figure)
+
+
+def parse(argv):
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("data", nargs="+", help="training data files (kestrix datagen)")
+    parser.add_argument("--hidden", type=int, default=Options.hidden,
+                        help=f"hidden size, {export.MIN_HIDDEN}..{export.MAX_HIDDEN} (default %(default)s)")
+    parser.add_argument("--epochs", type=int, default=Options.epochs)
+    parser.add_argument("--batch-size", type=int, default=Options.batch_size)
+    parser.add_argument("--lr", type=float, default=Options.lr, help="Adam's learning rate")
+    parser.add_argument("--lambda", dest="blend", type=float, default=Options.blend,
+                        help="weight of the game's result in the target; the rest is the search's score")
+    parser.add_argument("--scale", type=int, default=Options.scale,
+                        help="centipawns of one unit of network output")
+    parser.add_argument("--val-fraction", type=float, default=Options.val_fraction,
+                        help="share of positions held out for the validation loss")
+    parser.add_argument("--seed", type=int, default=Options.seed)
+    parser.add_argument("--threads", type=int, default=2)
+    parser.add_argument("--out", required=True, help="the net file to write")
+    parser.add_argument("--plot", help="PNG of the train and validation loss per epoch")
+    args = parser.parse_args(argv)
+    if not export.MIN_HIDDEN <= args.hidden <= export.MAX_HIDDEN:
+        parser.error(f"--hidden must be in {export.MIN_HIDDEN}..{export.MAX_HIDDEN}")
+    if not 0 <= args.blend <= 1 or not 0 <= args.val_fraction < 1:
+        parser.error("--lambda must be in 0..1 and --val-fraction in 0..1 (excluding 1)")
+    if args.epochs < 1 or args.batch_size < 1 or args.scale < 1 or args.threads < 1:
+        parser.error("--epochs, --batch-size, --scale and --threads must be positive")
+    return args
+
+
+def main(argv=None):
+    args = parse(argv)
+    torch.set_num_threads(args.threads)
+    options = Options(args.hidden, args.epochs, args.batch_size, args.lr, args.blend, args.scale,
+                      args.val_fraction, args.seed)
+    try:
+        data = records.read(args.data)
+    except (OSError, records.DataFormatError) as error:
+        sys.exit(f"train.py: {error}")
+    if len(data) == 0:
+        sys.exit("train.py: no positions in the data files")
+    print(f"{len(data)} positions from {len(args.data)} file(s)")
+    model, history = train(data, options)
+    export.write(args.out, model.quantise(args.scale))
+    net = export.read(args.out)  # as the engine will see it
+    bound = export.accumulator_bound(net)
+    if bound > export.I16_MAX:
+        print(f"warning: accumulators could reach {bound}, past int16 in the worst case", file=sys.stderr)
+    start = export.evaluate(net, records.Position.from_fen(START))
+    print(f"wrote {args.out} (hidden {net.hidden}); the start position: {start} cp")
+    if args.plot:
+        plot(history, args.plot)
+        print(f"wrote {args.plot}")
+
+
+if __name__ == "__main__":
+    main()
