@@ -15,13 +15,16 @@ HEADER = struct.Struct("<4sIIIIHHII")
 HEADER_SIZE = HEADER.size
 QA, QB = 255, 64
 DEFAULT_SCALE = 400
-MIN_HIDDEN, MAX_HIDDEN = 64, 1024
+MIN_HIDDEN, MAX_HIDDEN, HIDDEN_STEP = 64, 1024, 16  # the engine's vectors take 16 units at a time
 I16_MAX, I32_MAX = 32767, 2**31 - 1
+# The engine's vector code multiplies activation (<= QA) by output weight in
+# 16 bits: 255 * 127 fits.
+OUTPUT_WEIGHT_MAX = 127
 assert HEADER_SIZE == 32
 
 # Float ranges that quantise without clamping.
 FEATURE_LIMIT = I16_MAX / QA
-OUTPUT_LIMIT = I16_MAX / QB
+OUTPUT_LIMIT = OUTPUT_WEIGHT_MAX / QB
 OUTPUT_BIAS_LIMIT = I32_MAX / (QA * QB)
 
 
@@ -52,7 +55,7 @@ def quantise(feature_weights, feature_biases, output_weights, output_bias, scale
     """Float weights (the trainer's model) to the integer net."""
     return Net(_to_int(feature_weights, QA, I16_MAX, np.int16),
                _to_int(feature_biases, QA, I16_MAX, np.int16),
-               _to_int(output_weights, QB, I16_MAX, np.int16),
+               _to_int(output_weights, QB, OUTPUT_WEIGHT_MAX, np.int16),
                int(_to_int(output_bias, QA * QB, I32_MAX, np.int64)), scale)
 
 
@@ -61,9 +64,15 @@ def payload(net):
             + net.output_weights.astype("<i2").tobytes() + struct.pack("<i", net.output_bias))
 
 
+def hidden_fault(hidden):
+    if not MIN_HIDDEN <= hidden <= MAX_HIDDEN or hidden % HIDDEN_STEP:
+        return f"hidden size {hidden} not a multiple of {HIDDEN_STEP} in {MIN_HIDDEN}..{MAX_HIDDEN}"
+    return None
+
+
 def to_bytes(net):
-    if not MIN_HIDDEN <= net.hidden <= MAX_HIDDEN:
-        raise ValueError(f"hidden size {net.hidden} not in {MIN_HIDDEN}..{MAX_HIDDEN}")
+    if hidden_fault(net.hidden):
+        raise ValueError(hidden_fault(net.hidden))
     body = payload(net)
     return HEADER.pack(MAGIC, VERSION, INPUTS, net.hidden, 1, QA, QB, net.scale, zlib.crc32(body)) + body
 
@@ -88,8 +97,8 @@ def from_bytes(data, path="<bytes>"):
     for name, got, want in expected:
         if got != want:
             raise NetFormatError(path, f"{name} {got!r}, expected {want!r}")
-    if not MIN_HIDDEN <= hidden <= MAX_HIDDEN:
-        raise NetFormatError(path, f"hidden size {hidden} not in {MIN_HIDDEN}..{MAX_HIDDEN}")
+    if hidden_fault(hidden):
+        raise NetFormatError(path, hidden_fault(hidden))
     if scale == 0:
         raise NetFormatError(path, "scale 0")
     body = data[HEADER_SIZE:]
@@ -99,9 +108,11 @@ def from_bytes(data, path="<bytes>"):
         raise NetFormatError(path, "checksum mismatch")
     ints = np.frombuffer(body, dtype="<i2", count=(len(body) - 4) // 2)
     weights_end = INPUTS * hidden
+    output_weights = ints[weights_end + hidden:].astype(np.int16)
+    if np.abs(output_weights.astype(np.int32)).max() > OUTPUT_WEIGHT_MAX:
+        raise NetFormatError(path, f"output weights beyond +-{OUTPUT_WEIGHT_MAX}")
     return Net(ints[:weights_end].reshape(INPUTS, hidden).astype(np.int16),
-               ints[weights_end:weights_end + hidden].astype(np.int16),
-               ints[weights_end + hidden:].astype(np.int16),
+               ints[weights_end:weights_end + hidden].astype(np.int16), output_weights,
                struct.unpack_from("<i", body, len(body) - 4)[0], scale)
 
 

@@ -194,9 +194,8 @@ def _report(message):
 
 def scan(path, report=_report):
     """Yields (offset, records) for every whole, sound chunk of a data file.
-    The last chunk (the one that reaches the end of the file) is reported
-    and skipped when truncated or corrupt; any other fault raises
-    DataFormatError."""
+    A last chunk cut short, or whose records fail the checksum, is reported
+    and skipped; any other fault raises DataFormatError."""
     size = os.path.getsize(path)
     # Mapped, not read: the records are copied once, by whoever keeps them.
     data = np.memmap(path, dtype=np.uint8, mode="r") if size else np.zeros(0, np.uint8)
@@ -210,26 +209,25 @@ def scan(path, report=_report):
                    f"({len(head)} of {HEADER_SIZE} bytes), skipped")
             return
         magic, version, reserved, count, crc = HEADER.unpack(head)
-        if magic == MAGIC and version != VERSION:
+        # A whole header that is wrong is damage, not an interrupted write.
+        if magic != MAGIC:
+            raise DataFormatError(path, offset, "bad chunk magic")
+        if version != VERSION:
             raise DataFormatError(path, offset, f"version {version}, expected {VERSION}")
+        if reserved != 0:
+            raise DataFormatError(path, offset, f"reserved header field {reserved}, expected 0")
         if not 1 <= count <= MAX_CHUNK:
             raise DataFormatError(path, offset, f"chunk count {count} not in 1..{MAX_CHUNK}")
         start, end = offset + HEADER_SIZE, offset + HEADER_SIZE + count * RECORD_SIZE
         body = data[start:end]
         if end > size:
-            fault = f"truncated ({len(body) // RECORD_SIZE} of {count} records)"
-        elif magic != MAGIC:
-            fault = "bad magic"
-        elif reserved != 0:
-            fault = "reserved header field not 0"
-        elif zlib.crc32(body) != crc:
-            fault = "checksum mismatch"
-        else:
-            fault = None
-        if fault is not None:
+            report(f"{path}: byte {offset}: last chunk truncated "
+                   f"({len(body) // RECORD_SIZE} of {count} records), skipped")
+            return
+        if zlib.crc32(body) != crc:
             if end < size:
-                raise DataFormatError(path, offset, f"chunk {fault}")
-            report(f"{path}: byte {offset}: last chunk {fault}, skipped")
+                raise DataFormatError(path, offset, "chunk checksum mismatch")
+            report(f"{path}: byte {offset}: last chunk checksum mismatch, skipped")
             return
         records = body.view(RECORD_DTYPE)
         broken = check(records)

@@ -103,7 +103,8 @@ class Quantise(unittest.TestCase):
             ("negative feature weight clamped", dict(feature=-200.0), (-32767, 0, 0, 0)),
             ("feature bias times QA", dict(bias=-0.5), (0, -128, 0, 0)),
             ("output weight times QB", dict(output=-1.5), (0, 0, -96, 0)),
-            ("output weight clamped", dict(output=600.0), (0, 0, 32767, 0)),
+            ("output weight clamped to the engine's 127", dict(output=2.5), (0, 0, 127, 0)),
+            ("negative output weight clamped", dict(output=-2.5), (0, 0, -127, 0)),
             ("output bias times QA * QB", dict(output_bias=-0.25), (0, 0, 0, -4080)),
             ("large output bias fits int32", dict(output_bias=100.0), (0, 0, 0, 1632000)),
         ]
@@ -167,6 +168,7 @@ class FileFormat(unittest.TestCase):
             ("inputs 769", field(8, "<I", 769), "inputs 769"),
             ("hidden 32", field(12, "<I", 32), "hidden size 32"),
             ("hidden 2048", field(12, "<I", 2048), "hidden size 2048"),
+            ("hidden 72, no multiple of 16", field(12, "<I", 72), "hidden size 72 not a multiple of 16"),
             ("hidden 128 with a payload for 64", field(12, "<I", 128), "payload of"),
             ("two outputs", field(16, "<I", 2), "outputs 2"),
             ("QA 256", field(20, "<H", 256), "QA 256"),
@@ -178,12 +180,22 @@ class FileFormat(unittest.TestCase):
             ("the output bias flipped", flipped(len(self.data) - 1), "checksum mismatch"),
             ("the checksum flipped", flipped(28), "checksum mismatch"),
         ]
-        for what, data, words in cases:
+        for what, data, words in cases + [self.output_weight_case(128), self.output_weight_case(-128)]:
             with self.subTest(what):
                 with self.assertRaises(NetFormatError) as caught:
                     export.from_bytes(data, "x.nnue")
                 self.assertIn(words, str(caught.exception))
                 self.assertTrue(str(caught.exception).startswith("x.nnue: "))
+
+    def output_weight_case(self, weight):
+        net = hand_net()
+        net.output_weights[H + 5] = weight
+        return (f"an output weight {weight}", export.to_bytes(net), "output weights beyond +-127")
+
+    def test_output_weights_at_the_limit_are_read(self):
+        net = hand_net()
+        net.output_weights[3], net.output_weights[H + 3] = 127, -127
+        self.assertEqual(export.from_bytes(export.to_bytes(net)).output_weights[H + 3], -127)
 
     def test_hidden_outside_the_format_is_not_written(self):
         small = export.Net(np.zeros((768, 32), np.int16), np.zeros(32, np.int16), np.zeros(64, np.int16), 0)

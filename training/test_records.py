@@ -210,7 +210,7 @@ class DamagedLastChunk(TempDir):
             ("cut inside its header", lambda p: cut(p, last + 7), "truncated last chunk header"),
             ("cut after one byte", lambda p: cut(p, last + 1), "truncated last chunk header"),
             ("a record byte flipped", lambda p: flip(p, size - 20), "checksum mismatch"),
-            ("its magic damaged", lambda p: flip(p, last), "bad magic"),
+            ("its checksum damaged", lambda p: flip(p, last + 13), "checksum mismatch"),
         ]
         for what, damage, words in cases:
             with self.subTest(what):
@@ -248,12 +248,14 @@ class BadFiles(TempDir):
         cases = [
             ("a record byte flipped in the middle chunk", lambda p: flip(p, middle + 40), middle,
              "checksum mismatch"),
-            ("the middle chunk's magic damaged", lambda p: flip(p, middle + 1), middle, "bad magic"),
+            ("the middle chunk's magic damaged", lambda p: flip(p, middle + 1), middle, "bad chunk magic"),
+            ("the last chunk's magic damaged", lambda p: flip(p, offsets[2] + 3), offsets[2], "bad chunk magic"),
             ("the middle chunk's count 0", poke(middle + 8, "<I", 0), middle, "count 0"),
             ("the middle chunk's count past 65536", poke(middle + 8, "<I", 65537), middle, "count 65537"),
             ("the middle chunk's count too large for the file", poke(middle + 8, "<I", 5), middle,
              "checksum mismatch"),
             ("the middle chunk's reserved field set", poke(middle + 6, "<H", 1), middle, "reserved"),
+            ("the last chunk's reserved field set", poke(offsets[2] + 6, "<H", 1), offsets[2], "reserved"),
             ("version 2 in the first chunk", poke(4, "<H", 2), 0, "version 2, expected 1"),
             ("version 2 in the last chunk", poke(offsets[2] + 4, "<H", 2), offsets[2], "version 2"),
             ("the first chunk's magic damaged", lambda p: flip(p, 0), 0, "not a Kestrix data file"),

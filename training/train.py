@@ -110,7 +110,8 @@ def parse(argv):
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("data", nargs="+", help="training data files (kestrix datagen)")
     parser.add_argument("--hidden", type=int, default=Options.hidden,
-                        help=f"hidden size, {export.MIN_HIDDEN}..{export.MAX_HIDDEN} (default %(default)s)")
+                        help=f"hidden size, a multiple of {export.HIDDEN_STEP} in "
+                             f"{export.MIN_HIDDEN}..{export.MAX_HIDDEN} (default %(default)s)")
     parser.add_argument("--epochs", type=int, default=Options.epochs)
     parser.add_argument("--batch-size", type=int, default=Options.batch_size)
     parser.add_argument("--lr", type=float, default=Options.lr, help="Adam's learning rate")
@@ -125,8 +126,8 @@ def parse(argv):
     parser.add_argument("--out", required=True, help="the net file to write")
     parser.add_argument("--plot", help="PNG of the train and validation loss per epoch")
     args = parser.parse_args(argv)
-    if not export.MIN_HIDDEN <= args.hidden <= export.MAX_HIDDEN:
-        parser.error(f"--hidden must be in {export.MIN_HIDDEN}..{export.MAX_HIDDEN}")
+    if export.hidden_fault(args.hidden):
+        parser.error(f"--hidden: {export.hidden_fault(args.hidden)}")
     if not 0 <= args.blend <= 1 or not 0 <= args.val_fraction < 1:
         parser.error("--lambda must be in 0..1 and --val-fraction in 0..1 (excluding 1)")
     if args.epochs < 1 or args.batch_size < 1 or args.scale < 1 or args.threads < 1:
