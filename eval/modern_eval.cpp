@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "eval/evaluate.h"
+#include "eval/modern_tunables.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ constexpr int CentreDistance(Square s) {
 constexpr int RelativeRank(Color c, Square s) {
   return c == White ? RankOf(s) : 7 - RankOf(s);
 }
-
-constexpr int32_t PassedBonus[8] = {0, 5, 10, 20, 35, 60, 100, 0};
 
 Bitboard ForwardFiles(Color c, Square s) {
   // The files of s and its neighbours, on the ranks ahead of s for c.
@@ -72,7 +71,7 @@ Score Activity(const Board& board) {
   const Bitboard zone = theirKing ? StepAttacksBB[WhiteKing][Lsb(theirKing)] | theirKing : 0;
   Score s;
   int attackers = 0, pressure = 0;
-  const auto piece = [&](PieceType t, int mg, int eg, int typical, int weight) {
+  const auto piece = [&](PieceType t, int32_t mg, int32_t eg, int32_t typical, int32_t weight) {
     for (Bitboard b = bb[MakePiece(C, t)]; b;) {
       const Square sq = PopLsb(b);
       Bitboard reach = t == Knight   ? StepAttacksBB[WhiteKnight][sq]
@@ -87,11 +86,16 @@ Score Activity(const Board& board) {
       }
     }
   };
-  piece(Knight, 4, 4, 4, 2);
-  piece(Bishop, 4, 5, 6, 2);
-  piece(Rook, 2, 4, 7, 3);
-  piece(Queen, 1, 2, 12, 5);
-  if (attackers >= 2) s.Add(std::min(pressure * attackers * 2, 500), 0);
+  piece(Knight, Param<KnightMobilityMg>, Param<KnightMobilityEg>, Param<KnightTypicalReach>,
+        Param<KnightKingPressure>);
+  piece(Bishop, Param<BishopMobilityMg>, Param<BishopMobilityEg>, Param<BishopTypicalReach>,
+        Param<BishopKingPressure>);
+  piece(Rook, Param<RookMobilityMg>, Param<RookMobilityEg>, Param<RookTypicalReach>,
+        Param<RookKingPressure>);
+  piece(Queen, Param<QueenMobilityMg>, Param<QueenMobilityEg>, Param<QueenTypicalReach>,
+        Param<QueenKingPressure>);
+  if (attackers >= 2)
+    s.Add(std::min(pressure * attackers * Param<KingAttackScale>, Param<KingAttackCap>), 0);
   return s;
 }
 
@@ -103,42 +107,49 @@ Score SideTerms(const Board& board) {
   Score s = Activity<C>(board);
   for (Bitboard b = bb[MakePiece(C, Knight)]; b;) {
     const int cd = CentreDistance(PopLsb(b));
-    s.Add(12 - 8 * cd, 8 - 6 * cd);
+    s.Add(Param<KnightCentreMg> - Param<KnightCentreStepMg> * cd,
+          Param<KnightCentreEg> - Param<KnightCentreStepEg> * cd);
   }
   for (Bitboard b = bb[MakePiece(C, Bishop)]; b;) {
     const int cd = CentreDistance(PopLsb(b));
-    s.Add(8 - 4 * cd, 6 - 3 * cd);
+    s.Add(Param<BishopCentreMg> - Param<BishopCentreStepMg> * cd,
+          Param<BishopCentreEg> - Param<BishopCentreStepEg> * cd);
   }
-  if (PopCount(bb[MakePiece(C, Bishop)]) >= 2) s.Add(25, 40);
+  if (PopCount(bb[MakePiece(C, Bishop)]) >= 2) s.Add(Param<BishopPairMg>, Param<BishopPairEg>);
   for (Bitboard b = bb[MakePiece(C, Rook)]; b;) {
     const Square sq = PopLsb(b);
     const Bitboard file = FileBB[FileOf(sq)];
-    if (!(file & ownPawns)) s.Add(file & theirPawns ? 10 : 20, 8);
-    if (RelativeRank(C, sq) == 6) s.Add(10, 15);
+    if (!(file & ownPawns))
+      s.Add(file & theirPawns ? Param<RookHalfOpenFileMg> : Param<RookOpenFileMg>,
+            Param<RookFileEg>);
+    if (RelativeRank(C, sq) == 6) s.Add(Param<RookSeventhMg>, Param<RookSeventhEg>);
   }
   for (Bitboard b = bb[MakePiece(C, Queen)]; b;) {
     const int cd = CentreDistance(PopLsb(b));
-    s.Add(4 - 2 * cd, 6 - 3 * cd);
+    s.Add(Param<QueenCentreMg> - Param<QueenCentreStepMg> * cd,
+          Param<QueenCentreEg> - Param<QueenCentreStepEg> * cd);
   }
   for (Bitboard b = ownPawns; b;) {
     const Square sq = PopLsb(b);
     const int rank = RelativeRank(C, sq);
     const int f = FileOf(sq);
     // Central pawns gain from advancing; wing pawns are the king's shelter.
-    if (f >= 2 && f <= 5) s.Add(3 * (rank - 1), 0);
+    if (f >= 2 && f <= 5) s.Add(Param<CentralPawnAdvance> * (rank - 1), 0);
     if (!(ForwardFiles(C, sq) & theirPawns)) {
-      s.Add(PassedBonus[rank] / 2, PassedBonus[rank]);
+      // A pawn's relative rank is 1 to 6.
+      const int32_t bonus = ParamAt(PassedBonus1, rank - 1);
+      s.Add(bonus / 2, bonus);
       // In the ending a passer runs when the enemy king is far from its
       // path and its own king is near.
       const Square stop = C == White ? sq + 8 : sq - 8;
       const Bitboard ownKing = bb[MakePiece(C, King)], theirKing = bb[MakePiece(Them, King)];
       if (rank >= 3 && stop >= 0 && stop < 64 && ownKing && theirKing) {
         const int32_t weight = rank - 2;
-        s.Add(0, weight * (5 * SquareDistance[Lsb(theirKing)][stop] -
-                           2 * SquareDistance[Lsb(ownKing)][stop]));
+        s.Add(0, weight * (Param<PassedTheirKingDistance> * SquareDistance[Lsb(theirKing)][stop] -
+                           Param<PassedOwnKingDistance> * SquareDistance[Lsb(ownKing)][stop]));
       }
       if (stop >= 0 && stop < 64 && board.squares[stop] != NoPiece)
-        s.Add(-PassedBonus[rank] / 8, -PassedBonus[rank] / 4);
+        s.Add(-bonus / Param<PassedBlockedMgDivisor>, -bonus / Param<PassedBlockedEgDivisor>);
     }
   }
   const Bitboard king = bb[MakePiece(C, King)];
@@ -146,9 +157,10 @@ Score SideTerms(const Board& board) {
     const Square k = Lsb(king);
     const int rank = RelativeRank(C, k), f = FileOf(k);
     // Home and to a side in the middlegame, central in the ending.
-    s.Add(-12 * rank - (f >= 2 && f <= 5 ? 15 : 0), 12 - 8 * CentreDistance(k));
+    s.Add(-Param<KingRankMg> * rank - (f >= 2 && f <= 5 ? Param<KingCentralFileMg> : 0),
+          Param<KingCentreEg> - Param<KingCentreStepEg> * CentreDistance(k));
     const Bitboard shelter = ForwardFiles(C, k) & ownPawns & NearRanks(C, k);
-    s.Add(8 * std::min(PopCount(shelter), 3), 0);
+    s.Add(Param<KingShelterPawn> * std::min(PopCount(shelter), 3), 0);
   }
   return s;
 }
@@ -166,13 +178,10 @@ int32_t ModernTerms(const Board& board) {
   return (mg * phase + eg * (MaxPhase - phase)) / MaxPhase;
 }
 
-// The side to move is a tempo ahead of a static count.
-constexpr int32_t Tempo = 10;
-
 int32_t ModernEvaluate(Board& board, Color color) {
   const int32_t terms = ModernTerms(board);
   const int32_t base = EvaluateBoard(board, color);
   // The engine's score wraps with extreme weights; the sum must not overflow.
-  const int64_t sum = int64_t(base) + (color == White ? terms : -terms) + Tempo;
+  const int64_t sum = int64_t(base) + (color == White ? terms : -terms) + Param<Tempo>;
   return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }

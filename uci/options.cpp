@@ -17,6 +17,9 @@
 #include "search/transposition_table.h"
 #include "search/wdl.h"
 #include "uci/book_option.h"
+#ifdef KESTRIX_TUNE
+#include "search/modern/params.h"
+#endif
 
 namespace {
 
@@ -247,11 +250,22 @@ void WriteOptionLines(std::string& text) {
     }
     text += " default " + DefaultText(row) + '\n';
   }
+#ifdef KESTRIX_TUNE
+  WriteTunableOptions(text);  // Search Modern's constants, after every other option
+#endif
 }
 
 void SetOption(std::string name, std::string value) {
   const OptionRow* row = FindOption(name);
   if (!row) {
+#ifdef KESTRIX_TUNE
+    // The tuning build's constants of Search Modern, which a search reads.
+    if (const int param = FindTunable(name); param >= 0) {
+      WaitForSearchEnd();
+      SetParam(ModernParam(param), OptionInteger(value));
+      return;
+    }
+#endif
     WriteLine("Unkown option: " + name);
     return;
   }
