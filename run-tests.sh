@@ -6,7 +6,7 @@
 # KESTRIX_CTEST_ARGS adds ctest arguments.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-deps.sh web
+scripts/ensure-deps.sh web package train
 build_dir=${KESTRIX_BUILD_DIR:-$(scripts/build-dir.sh ${KESTRIX_CMAKE_ARGS:-})}
 scripts/configure.sh "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${KESTRIX_CMAKE_ARGS:-}
 cmake --build "$build_dir"
