@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/key_after_move.h"
@@ -20,7 +21,11 @@
 namespace {
 
 constexpr int32_t Infinite = MateScore + 1;
-constexpr int32_t MatedAtRoot = -MateScore;
+
+// The score of the side to move when it is mated at ply.
+constexpr int32_t MatedAt(int32_t ply) {
+  return ply - MateScore;
+}
 
 // Mates and tablebase results count plies from the root; the table keeps
 // them as distances from the entry's node.
@@ -74,6 +79,22 @@ bool IsMateScore(int32_t score) {
 
 void Halve(int16_t* first, size_t count) {
   for (int16_t* h = first; h != first + count; ++h) *h = int16_t(*h / 2);
+}
+
+// The entry's score when its bound settles the window: exact, or beyond it
+// on the side the bound proves.
+std::optional<int32_t> TableSettles(const TableEntry& entry, int32_t alpha, int32_t beta,
+                                    int32_t ply) {
+  const int32_t score = ScoreFromTable(entry.score, ply, RootDistanceScore);
+  if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && score >= beta) ||
+      (entry.bound == Bound::Upper && score <= alpha))
+    return score;
+  return std::nullopt;
+}
+
+void Store(Position& position, int32_t depth, int32_t score, int32_t ply, Move move, Bound bound) {
+  sharedTable.store(&position, TablePly, depth, ScoreToTable(score, ply, RootDistanceScore),
+                    uint16_t(move), bound);
 }
 
 // The child's bucket starts loading while the move is played: the child
@@ -187,6 +208,54 @@ void ModernWorker::UpdateLine(int32_t ply, Move m) {
   pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
 }
 
+// What the steps of Search share about one node; the table's move, the
+// static score and whether it improves are filled in as they are known.
+struct ModernWorker::Node {
+  int32_t depth;
+  int32_t ply;
+  bool pvNode;
+  bool cutNode;
+  bool inCheck;
+  bool clockMatters;  // near the fifty-move draw: the table is kept out
+  Move tableMove = NoMove;
+  int32_t eval = -Infinite;
+  bool improving = false;
+};
+
+struct ModernWorker::Window {
+  Window(int32_t alpha, int32_t beta, int32_t standPat = -Infinite)
+      : alpha(alpha), beta(beta), originalAlpha(alpha), best(standPat) {}
+
+  // What the best score proves against the window the node was given.
+  Bound Proven() const {
+    return best >= beta ? Bound::Lower : best > originalAlpha ? Bound::Exact : Bound::Upper;
+  }
+
+  int32_t alpha, beta;
+  const int32_t originalAlpha;
+  int32_t best;
+  Move bestMove = NoMove;
+};
+
+// A score above the node's best is its new best; above alpha too, m and its
+// line lead the node. True at a cut-off.
+inline bool ModernWorker::Raise(Window& window, Move m, int32_t score, int32_t ply) {
+  if (score <= window.best) return false;
+  window.best = score;
+  if (score <= window.alpha) return false;
+  window.bestMove = m;
+  window.alpha = score;
+  UpdateLine(ply, m);
+  return score >= window.beta;
+}
+
+// Where no move raised alpha, the table's move is kept for the next visit.
+inline void ModernWorker::StoreResult(const Window& window, int32_t depth, int32_t ply,
+                                      Move tableMove) {
+  Store(position_, depth, window.best, ply, window.bestMove != NoMove ? window.bestMove : tableMove,
+        window.Proven());
+}
+
 int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   pvLength_[ply] = ply;
   ++nodes;
@@ -199,62 +268,35 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   const bool pvNode = beta - alpha > 1;
   TableEntry entry;
   const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
-  if (hit && !pvNode) {
-    const int32_t s = ScoreFromTable(entry.score, ply, RootDistanceScore);
-    if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
-        (entry.bound == Bound::Upper && s <= alpha))
-      return s;
-  }
+  if (hit && !pvNode)
+    if (const std::optional<int32_t> score = TableSettles(entry, alpha, beta, ply)) return *score;
 
-  int32_t best = -Infinite;
+  // Out of check the side to move may stand on the static score.
+  int32_t standPat = -Infinite;
   if (!inCheck) {
-    best = Evaluate(position_);
-    if (best >= beta) return best;
-    alpha = std::max(alpha, best);
+    standPat = Evaluate(position_);
+    if (standPat >= beta) return standPat;
+    alpha = std::max(alpha, standPat);
   }
-  const int32_t originalAlpha = alpha;
-  Move bestMove = NoMove;
+  Window window(alpha, beta, standPat);
   MovePicker picker(position_, inCheck, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next()) {
     PlayWithPrefetch(position_, m);
-    const int32_t score = -Quiescence(-beta, -alpha, ply + 1);
+    const int32_t score = -Quiescence(-beta, -window.alpha, ply + 1);
     position_.Unplay(m);
     if (stopped_) return 0;
-    if (score > best) {
-      best = score;
-      if (score > alpha) {
-        bestMove = m;
-        alpha = score;
-        UpdateLine(ply, m);
-        if (score >= beta) break;
-      }
-    }
+    if (Raise(window, m, score, ply)) break;
   }
-  if (inCheck && picker.LegalCount() == 0) return MatedAtRoot + ply;
-  const Bound bound = best >= beta           ? Bound::Lower
-                      : best > originalAlpha ? Bound::Exact
-                                             : Bound::Upper;
-  sharedTable.store(&position_, TablePly, 0, ScoreToTable(best, ply, RootDistanceScore),
-                    uint16_t(bestMove != NoMove ? bestMove : (hit ? entry.move : NoMove)), bound);
-  return best;
+  if (inCheck && picker.LegalCount() == 0) return MatedAt(ply);
+  StoreResult(window, 0, ply, hit ? Move(entry.move) : NoMove);
+  return window.best;
 }
 
 int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply,
                              bool cutNode) {
   pvLength_[ply] = ply;
   const bool inCheck = InCheck(position_);
-
-  // The game's draws, also where the search would go on with captures only;
-  // the fifty-move draw yields to a mate on the board.
-  const int32_t clock = position_.state.halfmoveClock;
-  if (IsInsufficientMaterial(position_)) return 0;
-  if (clock >= 100) {
-    if (!inCheck) return 0;
-    MovePicker any(position_, NoMove, hints_[ply], history_);
-    return any.LegalCount() == 0 ? MatedAtRoot + ply : 0;
-  }
-  const int32_t reach = std::min(clock, ply - nullPly_);
-  if (reach >= 4 && IsRepetition(position_, reach)) return 0;
+  if (const std::optional<int32_t> score = ScoreByRules(ply, inCheck)) return *score;
 
   // A side in check searches one ply more.
   if (inCheck) ++depth;
@@ -267,154 +309,192 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
 
   // Mate distance: no line from here beats a mate already found nearer.
-  alpha = std::max(alpha, MatedAtRoot + ply);
+  alpha = std::max(alpha, MatedAt(ply));
   beta = std::min(beta, MateScore - ply - 1);
   if (alpha >= beta) return alpha;
 
-  TableEntry entry;
-  const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
-  const Move tableMove = hit ? Move(entry.move) : NoMove;
   // Near the fifty-move draw a score depends on the clock, which the table
   // does not know: none is taken there, and none is filed.
-  const bool clockMatters = clock + depth >= 100;
-  if (hit && !pvNode && entry.depth >= depth && !clockMatters) {
-    const int32_t s = ScoreFromTable(entry.score, ply, RootDistanceScore);
-    if (entry.bound == Bound::Exact || (entry.bound == Bound::Lower && s >= beta) ||
-        (entry.bound == Bound::Upper && s <= alpha))
-      return s;
+  Node node{.depth = depth,
+            .ply = ply,
+            .pvNode = pvNode,
+            .cutNode = cutNode,
+            .inCheck = inCheck,
+            .clockMatters = position_.state.halfmoveClock + depth >= 100};
+  if (const std::optional<int32_t> score = ProbeTable(node, alpha, beta)) return *score;
+  if (const std::optional<int32_t> score = ProbeTablebase(node)) return *score;
+
+  node.eval = inCheck ? -Infinite : Evaluate(position_);
+  staticEval_[ply] = node.eval;
+  node.improving = !inCheck && ply >= 2 && node.eval > staticEval_[ply - 2];
+  if (!pvNode && !inCheck)
+    if (const std::optional<int32_t> score = PruneBeforeMoves(node, beta)) return *score;
+
+  Window window(alpha, beta);
+  const int legalMoves = SearchMoves(node, window);
+  if (stopped_) return 0;
+  if (legalMoves == 0) return inCheck ? MatedAt(ply) : 0;
+  // Every move was pruned: the static score stands for them.
+  if (window.best == -Infinite) return window.alpha;
+  if (!node.clockMatters) StoreResult(window, node.depth, ply, node.tableMove);
+  return window.best;
+}
+
+// The game's draws, also where the search would go on with captures only;
+// the fifty-move draw yields to a mate on the board.
+inline std::optional<int32_t> ModernWorker::ScoreByRules(int32_t ply, bool inCheck) {
+  const int32_t clock = position_.state.halfmoveClock;
+  if (IsInsufficientMaterial(position_)) return 0;
+  if (clock >= 100) {
+    if (!inCheck) return 0;
+    MovePicker any(position_, NoMove, hints_[ply], history_);
+    return any.LegalCount() == 0 ? MatedAt(ply) : 0;
   }
+  const int32_t reach = std::min(clock, ply - nullPly_);
+  if (reach >= 4 && IsRepetition(position_, reach)) return 0;
+  return std::nullopt;
+}
 
-  int32_t tableScore;
-  if (TablebaseScore(position_, ply, depth, tableScore)) {
-    sharedTable.store(&position_, TablePly, depth, ScoreToTable(tableScore, ply, RootDistanceScore),
-                      uint16_t(NoMove), Bound::Exact);
-    return tableScore;
+// A table entry searched at least as deep settles the node outside the
+// principal variation; its move is tried first anyway.
+inline std::optional<int32_t> ModernWorker::ProbeTable(Node& node, int32_t alpha, int32_t beta) {
+  TableEntry entry;
+  if (!sharedTable.Find(position_.state.key, TablePly, entry)) return std::nullopt;
+  node.tableMove = Move(entry.move);
+  if (node.pvNode || entry.depth < node.depth || node.clockMatters) return std::nullopt;
+  return TableSettles(entry, alpha, beta, node.ply);
+}
+
+inline std::optional<int32_t> ModernWorker::ProbeTablebase(const Node& node) {
+  int32_t score;
+  if (!TablebaseScore(position_, node.ply, node.depth, score)) return std::nullopt;
+  Store(position_, node.depth, score, node.ply, NoMove, Bound::Exact);
+  return score;
+}
+
+// Outside the principal variation and out of check: a node whose static
+// score is well above beta is not searched move by move.
+inline std::optional<int32_t> ModernWorker::PruneBeforeMoves(const Node& node, int32_t beta) {
+  const int32_t depth = node.depth, eval = node.eval, ply = node.ply;
+  // Reverse futility: far enough above beta that a shallow search will
+  // not come back below it.
+  if (depth <= Param<ReverseFutilityDepth> && !IsMateScore(beta) &&
+      eval - Param<ReverseFutilityMargin> * (depth - node.improving) >= beta)
+    return eval;
+  // Null move: even passing keeps the score above beta.
+  if (depth >= Param<NullMoveMinDepth> && eval >= beta && ply - nullPly_ > 1 &&
+      HasPieces(position_, position_.state.sideToMove) && !IsMateScore(beta)) {
+    const int32_t r = Param<NullMoveBase> + depth / Param<NullMoveDepthDivisor> +
+                      std::min((eval - beta) / Param<NullMoveEvalDivisor>, 3);
+    const int32_t savedNull = nullPly_;
+    nullPly_ = ply;
+    played_[ply] = NoMove;
+    position_.Play(NoMove);
+    const int32_t score = -Search(-beta, -beta + 1, depth - 1 - r, ply + 1, !node.cutNode);
+    position_.Unplay(NoMove);
+    nullPly_ = savedNull;
+    if (stopped_) return 0;
+    if (score >= beta) return IsMateScore(score) ? beta : score;
   }
+  return std::nullopt;
+}
 
-  const int32_t eval = inCheck ? -Infinite : Evaluate(position_);
-  staticEval_[ply] = eval;
-  const bool improving = !inCheck && ply >= 2 && eval > staticEval_[ply - 2];
-  const Color side = position_.state.sideToMove;
-
-  if (!pvNode && !inCheck) {
-    // Reverse futility: far enough above beta that a shallow search will
-    // not come back below it.
-    if (depth <= Param<ReverseFutilityDepth> && !IsMateScore(beta) &&
-        eval - Param<ReverseFutilityMargin> * (depth - improving) >= beta)
-      return eval;
-    // Null move: even passing keeps the score above beta.
-    if (depth >= Param<NullMoveMinDepth> && eval >= beta && ply - nullPly_ > 1 &&
-        HasPieces(position_, side) && !IsMateScore(beta)) {
-      const int32_t r = Param<NullMoveBase> + depth / Param<NullMoveDepthDivisor> +
-                        std::min((eval - beta) / Param<NullMoveEvalDivisor>, 3);
-      const int32_t savedNull = nullPly_;
-      nullPly_ = ply;
-      played_[ply] = NoMove;
-      position_.Play(NoMove);
-      const int32_t score = -Search(-beta, -beta + 1, depth - 1 - r, ply + 1, !cutNode);
-      position_.Unplay(NoMove);
-      nullPly_ = savedNull;
-      if (stopped_) return 0;
-      if (score >= beta) return IsMateScore(score) ? beta : score;
-    }
-  }
-
-  const int32_t originalAlpha = alpha;
-  int32_t best = -Infinite;
-  Move bestMove = NoMove;
-  Move quiets[MaxMoves];
-  int quietCount = 0;
-  int moveCount = 0;
-  bool skipQuiets = false;
+// The moves in the picker's order, into window; gives back how many legal
+// moves the node has. Forced into Search: as a call of its own it cost the
+// search about half a per cent of its instructions.
+[[gnu::always_inline]] inline int ModernWorker::SearchMoves(Node& node, Window& window) {
+  const int32_t ply = node.ply;
   // Without a move from the table, a shallower search here would only find
   // one: spend that effort on the next iteration instead.
-  if (depth >= 4 && tableMove == NoMove && (pvNode || cutNode)) --depth;
+  if (node.depth >= 4 && node.tableMove == NoMove && (node.pvNode || node.cutNode)) --node.depth;
 
   hints_[ply + 1].killers[0] = hints_[ply + 1].killers[1] = NoMove;
   QuietHints& hints = hints_[ply];
   const Move* counter = CounterAfter(ply);
   hints.counter = counter ? *counter : NoMove;
   hints.continuation = ContinuationAfter(ply);
-  MovePicker picker(position_, tableMove, hints, history_);
+  MovePicker picker(position_, node.tableMove, hints, history_);
+  Move quiets[MaxMoves];
+  int quietCount = 0;
+  int moveCount = 0;
+  bool skipQuiets = false;
   for (Move m = picker.Next(); m != NoMove; m = picker.Next(skipQuiets)) {
     const MovePicker::Kind kind = picker.LastKind();
-    const bool quiet = kind == MovePicker::Kind::Quiet || kind == MovePicker::Kind::Killer;
+    const bool quiet = MovePicker::IsQuiet(kind);
     ++moveCount;
-    // Near the leaves, late quiet moves and those the static score cannot
-    // lift to alpha are not searched, once a line that escapes mate exists.
-    // Never against a mate already found: a shorter one may be among them.
-    if (best > -MateThreshold && !inCheck && !IsMateScore(alpha)) {
-      if (quiet) {
-        const int32_t keep = (Param<LateMoveBase> + depth * depth) / (improving ? 1 : 2);
-        if (depth <= Param<LateMoveDepth> && moveCount > keep) {
-          skipQuiets = true;
-          continue;
-        }
-        if (depth <= Param<FutilityDepth> &&
-            eval + Param<FutilityBase> + Param<FutilityPerDepth> * depth <= alpha) {
-          skipQuiets = true;
-          continue;
-        }
-        if (depth <= Param<SeeQuietDepth> &&
-            !ExchangeAtLeast(position_, m, -Param<SeeQuietMargin> * depth))
-          continue;
-      } else if (kind == MovePicker::Kind::BadCapture && depth <= Param<SeeQuietDepth> &&
-                 !ExchangeAtLeast(position_, m, -Param<SeeCaptureMargin> * depth)) {
-        continue;
-      }
-    }
+    // Pruning waits for a line that escapes mate, and never runs against a
+    // mate already found: a shorter one may be among the moves.
+    if (window.best > -MateThreshold && !node.inCheck && !IsMateScore(window.alpha) &&
+        PrunesMove(node, window.alpha, m, kind, moveCount, skipQuiets))
+      continue;
 
-    played_[ply] = m;
-    mover_[ply] = position_.squares[MoveFrom(m)];
-    PlayWithPrefetch(position_, m);
-    const int32_t newDepth = depth - 1;
-    int32_t score;
-    if (moveCount == 1) {
-      score = -Search(-beta, -alpha, newDepth, ply + 1, false);
-    } else {
-      int32_t r = 0;
-      if (depth >= Param<ReductionMinDepth> && quiet) {
-        r = reductions.table[std::min(depth, 63)][std::min(moveCount, 63)];
-        r -= pvNode;
-        r += !improving;
-        r += cutNode;
-        r -= kind == MovePicker::Kind::Killer;
-        r -= history_[side][MoveFrom(m)][MoveTo(m)] / 8192;
-        r = std::clamp(r, 0, newDepth - 1);
-      }
-      score = -Search(-alpha - 1, -alpha, newDepth - r, ply + 1, true);
-      if (score > alpha && r > 0) score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
-      if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
-    }
-    position_.Unplay(m);
-    if (stopped_) return 0;
-
-    if (score > best) {
-      best = score;
-      if (score > alpha) {
-        bestMove = m;
-        alpha = score;
-        UpdateLine(ply, m);
-        if (score >= beta) {
-          if (quiet) UpdateQuietHistory(m, quiets, quietCount, depth, ply);
-          break;
-        }
-      }
+    const int32_t score =
+        SearchMove(node, window, m, Reduction(node, m, kind, moveCount), moveCount);
+    if (stopped_) break;
+    if (Raise(window, m, score, ply)) {
+      if (quiet) UpdateQuietHistory(m, quiets, quietCount, node.depth, ply);
+      break;
     }
     if (quiet && quietCount < MaxMoves) quiets[quietCount++] = m;
   }
+  return picker.LegalCount();
+}
 
-  if (picker.LegalCount() == 0) return inCheck ? MatedAtRoot + ply : 0;
-  // Every move was pruned: the static score stands for them.
-  if (best == -Infinite) return alpha;
+// Near the leaves, late quiet moves and those the static score cannot lift
+// to alpha are not searched (nor the quiet moves after them), and neither
+// are moves that lose too much material.
+inline bool ModernWorker::PrunesMove(const Node& node, int32_t alpha, Move m, MovePicker::Kind kind,
+                                     int moveCount, bool& skipQuiets) {
+  const int32_t depth = node.depth;
+  if (!MovePicker::IsQuiet(kind))
+    return kind == MovePicker::Kind::BadCapture && depth <= Param<SeeQuietDepth> &&
+           !ExchangeAtLeast(position_, m, -Param<SeeCaptureMargin> * depth);
+  const int32_t keep = (Param<LateMoveBase> + depth * depth) / (node.improving ? 1 : 2);
+  if (depth <= Param<LateMoveDepth> && moveCount > keep) return skipQuiets = true;
+  if (depth <= Param<FutilityDepth> &&
+      node.eval + Param<FutilityBase> + Param<FutilityPerDepth> * depth <= alpha)
+    return skipQuiets = true;
+  return depth <= Param<SeeQuietDepth> &&
+         !ExchangeAtLeast(position_, m, -Param<SeeQuietMargin> * depth);
+}
 
-  const Bound bound = best >= beta           ? Bound::Lower
-                      : best > originalAlpha ? Bound::Exact
-                                             : Bound::Upper;
-  if (!clockMatters)
-    sharedTable.store(&position_, TablePly, depth, ScoreToTable(best, ply, RootDistanceScore),
-                      uint16_t(bestMove != NoMove ? bestMove : tableMove), bound);
-  return best;
+// Late quiet moves are searched shallower first: the later and the deeper,
+// the more; less on the principal variation, for refutations and for moves
+// with a good history. Read before m is played: the history is the mover's.
+inline int32_t ModernWorker::Reduction(const Node& node, Move m, MovePicker::Kind kind,
+                                       int moveCount) const {
+  const int32_t depth = node.depth, newDepth = depth - 1;
+  if (moveCount == 1 || depth < Param<ReductionMinDepth> || !MovePicker::IsQuiet(kind)) return 0;
+  int32_t r = reductions.table[std::min(depth, 63)][std::min(moveCount, 63)];
+  r -= node.pvNode;
+  r += !node.improving;
+  r += node.cutNode;
+  r -= kind == MovePicker::Kind::Refutation;
+  r -= history_[position_.state.sideToMove][MoveFrom(m)][MoveTo(m)] / 8192;
+  return std::clamp(r, 0, newDepth - 1);
+}
+
+// Principal variation search of one move: the first with the whole window,
+// the others with a null window (reduced, then not), and again with the
+// whole window when they land inside it.
+inline int32_t ModernWorker::SearchMove(const Node& node, const Window& window, Move m,
+                                        int32_t reduction, int moveCount) {
+  const int32_t ply = node.ply, newDepth = node.depth - 1;
+  const int32_t alpha = window.alpha, beta = window.beta;
+  played_[ply] = m;
+  mover_[ply] = position_.squares[MoveFrom(m)];
+  PlayWithPrefetch(position_, m);
+  int32_t score;
+  if (moveCount == 1) {
+    score = -Search(-beta, -alpha, newDepth, ply + 1, false);
+  } else {
+    score = -Search(-alpha - 1, -alpha, newDepth - reduction, ply + 1, true);
+    if (score > alpha && reduction > 0)
+      score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !node.cutNode);
+    if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
+  }
+  position_.Unplay(m);
+  return score;
 }
 
 int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t first) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,25 @@ class ModernWorker {
   bool Stopped() const { return stopped_; }
 
  private:
+  struct Node;    // what Search knows of a node before its moves
+  struct Window;  // a node's alpha-beta window and the best found in it
+
   int32_t Search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
+  // The steps of Search; a score given back settles the node.
+  std::optional<int32_t> ScoreByRules(int32_t ply, bool inCheck);
+  std::optional<int32_t> ProbeTable(Node& node, int32_t alpha, int32_t beta);
+  std::optional<int32_t> ProbeTablebase(const Node& node);
+  std::optional<int32_t> PruneBeforeMoves(const Node& node, int32_t beta);
+  int SearchMoves(Node& node, Window& window);
+  bool PrunesMove(const Node& node, int32_t alpha, Move m, MovePicker::Kind kind, int moveCount,
+                  bool& skipQuiets);
+  int32_t Reduction(const Node& node, Move m, MovePicker::Kind kind, int moveCount) const;
+  int32_t SearchMove(const Node& node, const Window& window, Move m, int32_t reduction,
+                     int moveCount);
   int32_t Quiescence(int32_t alpha, int32_t beta, int32_t ply);
+  // Shared by Search and Quiescence.
+  bool Raise(Window& window, Move m, int32_t score, int32_t ply);
+  void StoreResult(const Window& window, int32_t depth, int32_t ply, Move tableMove);
   int32_t SearchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t first);
   bool SearchLine(int32_t depth, size_t pvIndex);
   bool CheckLimits();

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int32_t TableBand = 1 << 30;
 constexpr int32_t GoodBand = 1 << 28;
-constexpr int32_t KillerBand = 1 << 27;
+constexpr int32_t RefutationBand = 1 << 27;
 constexpr int32_t UnderPromotionBand = -(1 << 26);
 constexpr int32_t BadBand = -(1 << 28);
 
@@ -54,11 +54,11 @@ void MovePicker::Score(const Position& position, Move tableMove, const QuietHint
       scores_[i] = (good ? GoodBand : BadBand) + VictimFirst(position, m);
       kinds_[i] = good ? Kind::GoodCapture : Kind::BadCapture;
     } else if (m == hints.killers[0] || m == hints.killers[1]) {
-      scores_[i] = KillerBand + (m == hints.killers[0]);
-      kinds_[i] = Kind::Killer;
+      scores_[i] = RefutationBand + (m == hints.killers[0]);
+      kinds_[i] = Kind::Refutation;
     } else if (m == hints.counter) {
-      scores_[i] = KillerBand - 1;
-      kinds_[i] = Kind::Killer;
+      scores_[i] = RefutationBand - 1;
+      kinds_[i] = Kind::Refutation;
     } else if (MoveKind(m) == Promotion) {
       scores_[i] = UnderPromotionBand + PromotionBits(m);
       kinds_[i] = Kind::Quiet;
@@ -80,7 +80,7 @@ Move MovePicker::Next(bool skipQuiets) {
     std::swap(scores_[next_], scores_[best]);
     std::swap(kinds_[next_], kinds_[best]);
     const Kind kind = kinds_[next_++];
-    if (skipQuiets && (kind == Kind::Quiet || kind == Kind::Killer)) continue;
+    if (skipQuiets && IsQuiet(kind)) continue;
     return moves_[next_ - 1];
   }
   return NoMove;

@@ -1,10 +1,10 @@
 #pragma once
 
 // The modern search's move order, in stages: the table's move, captures
-// that do not lose material (most valuable victim first), the two killers,
-// quiet moves by their history, then losing captures. Moves come from the
-// legal list and are picked one at a time, so a node cut off early sorts
-// little.
+// that do not lose material (most valuable victim first), the two killers
+// and the counter move, quiet moves by their history, then losing captures.
+// Moves come from the legal list and are picked one at a time, so a node
+// cut off early sorts little.
 
 #include <cstdint>
 
@@ -39,7 +39,10 @@ inline bool IsTactical(const Board& board, Move m) {
 
 class MovePicker {
  public:
-  enum class Kind : uint8_t { Table, GoodCapture, Killer, Quiet, BadCapture };
+  // Refutation: a killer or the counter move, quiet moves that cut off
+  // before, tried ahead of the other quiet ones.
+  enum class Kind : uint8_t { Table, GoodCapture, Refutation, Quiet, BadCapture };
+  static bool IsQuiet(Kind kind) { return kind == Kind::Quiet || kind == Kind::Refutation; }
 
   // Every legal move, at any half-move clock.
   MovePicker(Position& position, Move tableMove, const QuietHints& hints,
@@ -49,7 +52,7 @@ class MovePicker {
   MovePicker(Position& position, bool inCheck, const QuietHistory& history);
 
   // The next move, NoMove when none is left. With skipQuiets the remaining
-  // quiet moves (killers included) are passed over.
+  // quiet moves (refutations included) are passed over.
   Move Next(bool skipQuiets = false);
   Kind LastKind() const { return kinds_[next_ - 1]; }
   // Legal moves of the position, whatever was kept.

@@ -238,7 +238,7 @@ int StageRank(MovePicker::Kind kind) {
       return 0;
     case MovePicker::Kind::GoodCapture:
       return 1;
-    case MovePicker::Kind::Killer:
+    case MovePicker::Kind::Refutation:
       return 2;
     case MovePicker::Kind::Quiet:
       return 3;
@@ -309,7 +309,7 @@ TEST_F(ModernParts, PickerStagesInOrder) {
           EXPECT_TRUE(IsTactical(p, m));
           EXPECT_FALSE(ExchangeAtLeast(p, m, 0));
           break;
-        case MovePicker::Kind::Killer:
+        case MovePicker::Kind::Refutation:
           EXPECT_TRUE(m == killers[0] || m == killers[1]);
           EXPECT_FALSE(IsTactical(p, m));
           break;
