@@ -2,6 +2,8 @@
 // menus wired in, and the teardown. The command line picks the form:
 //   kestrix                      commands from standard input, as a GUI sends them
 //   kestrix bench                the command-line benchmark, then exit
+//   kestrix "genfens N seed S book <None|file.epd>" "quit"
+//                                opening positions for data generation
 //   kestrix "<command>" ...      each argument one command line, as a match
 //                                runner passes them, then exit
 //   kestrix --help | --version   one line each
@@ -17,6 +19,7 @@
 #include "diag/bench.h"
 #include "diag/cli_bench.h"
 #include "diag/debug_test.h"
+#include "diag/genfens.h"
 #include "engine/search_control.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
@@ -27,9 +30,19 @@ constexpr const char* Usage =
     "usage: kestrix [bench | \"<command>\"... | --help | --version]; without arguments it reads "
     "UCI commands from standard input; bench prints the node-count signature; each quoted "
     "argument is one command line, run in order, then the engine quits "
-    "(kestrix \"position startpos\" \"go depth 10\")";
+    "(kestrix \"position startpos\" \"go depth 10\"); \"genfens N seed S book <None|file.epd>\" "
+    "prints N opening positions for data generation";
 
-constexpr MenuCommand Menus[] = {{"test", TestCommand}, {"bench", BenchCommand}};
+// A menu reads its arguments from the command input: MenuArguments serves a
+// "genfens" line as the word alone, then the rest as the next line.
+void Genfens() {
+  std::string arguments;
+  std::getline(CommandInput(), arguments);
+  GenfensCommand(arguments);
+}
+
+constexpr MenuCommand Menus[] = {
+    {"test", TestCommand}, {"bench", BenchCommand}, {"genfens", Genfens}};
 
 // The words the command loop answers (uci/uci_loop.cpp) besides its menus'.
 constexpr std::string_view LoopWords[] = {"uci",      "debug", "isready",   "setoption",
@@ -92,7 +105,29 @@ class ArgumentLines : public std::streambuf {
   bool awaitSearch_ = false;
 };
 
-int RunCommandLoop(std::istream& input) {
+// The command lines of the source as they are, but for a "genfens" line,
+// split after its word.
+class MenuArguments : public std::streambuf {
+ public:
+  explicit MenuArguments(std::istream& source) : source_(source) {}
+
+ protected:
+  int_type underflow() override {
+    if (!std::getline(source_, line_)) return traits_type::eof();
+    line_ += '\n';
+    if (FirstWord(line_) == "genfens") line_.insert(line_.find("genfens") + 7, "\n");
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(line_.front());
+  }
+
+ private:
+  std::istream& source_;
+  std::string line_;
+};
+
+int RunCommandLoop(std::istream& source) {
+  MenuArguments lines(source);
+  std::istream input(&lines);
   StartUp();
   uci_loop(input, Menus);
   ShutDown();
