@@ -6,6 +6,7 @@
 //                                opening positions for data generation
 //   kestrix "<command>" ...      each argument one command line, as a match
 //                                runner passes them, then exit
+//   kestrix datagen ...          training positions from self-play
 //   kestrix --help | --version   one line each
 // Anything else is refused with exit status 2, so that a typo never starts
 // an engine that waits on standard input.
@@ -15,7 +16,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "datagen/datagen.h"
 #include "diag/bench.h"
 #include "diag/cli_bench.h"
 #include "diag/debug_test.h"
@@ -31,18 +34,12 @@ constexpr const char* Usage =
     "UCI commands from standard input; bench prints the node-count signature; each quoted "
     "argument is one command line, run in order, then the engine quits "
     "(kestrix \"position startpos\" \"go depth 10\"); \"genfens N seed S book <None|file.epd>\" "
-    "prints N opening positions for data generation";
+    "prints N opening positions for data generation; datagen out FILE [positions N] [nodes N] "
+    "[threads N] [seed S] [plies N] [hash MB] writes training positions from self-play";
 
-// A menu reads its arguments from the command input: MenuArguments serves a
-// "genfens" line as the word alone, then the rest as the next line.
-void Genfens() {
-  std::string arguments;
-  std::getline(CommandInput(), arguments);
-  GenfensCommand(arguments);
-}
-
-constexpr MenuCommand Menus[] = {
-    {"test", TestCommand}, {"bench", BenchCommand}, {"genfens", Genfens}};
+constexpr MenuCommand Menus[] = {{"test", [](const std::string&) { TestCommand(); }},
+                                 {"bench", [](const std::string&) { BenchCommand(); }},
+                                 {"genfens", GenfensCommand}};
 
 // The words the command loop answers (uci/uci_loop.cpp) besides its menus'.
 constexpr std::string_view LoopWords[] = {"uci",      "debug", "isready",   "setoption",
@@ -105,29 +102,7 @@ class ArgumentLines : public std::streambuf {
   bool awaitSearch_ = false;
 };
 
-// The command lines of the source as they are, but for a "genfens" line,
-// split after its word.
-class MenuArguments : public std::streambuf {
- public:
-  explicit MenuArguments(std::istream& source) : source_(source) {}
-
- protected:
-  int_type underflow() override {
-    if (!std::getline(source_, line_)) return traits_type::eof();
-    line_ += '\n';
-    if (FirstWord(line_) == "genfens") line_.insert(line_.find("genfens") + 7, "\n");
-    setg(line_.data(), line_.data(), line_.data() + line_.size());
-    return traits_type::to_int_type(line_.front());
-  }
-
- private:
-  std::istream& source_;
-  std::string line_;
-};
-
-int RunCommandLoop(std::istream& source) {
-  MenuArguments lines(source);
-  std::istream input(&lines);
+int RunCommandLoop(std::istream& input) {
   StartUp();
   uci_loop(input, Menus);
   ShutDown();
@@ -149,7 +124,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "bench") return CommandLineBench();
-  // The data tools' subcommands belong here, ahead of the command words.
+  if (first == "datagen") return RunDatagen(std::vector<std::string>(argv + 2, argv + argc));
   if (IsLoopCommand(FirstWord(first))) {
     ArgumentLines lines(argv + 1, argv + argc);
     std::istream input(&lines);

@@ -78,7 +78,9 @@ void uci_loop(std::istream& input, std::span<const MenuCommand> menus) {
       UciCommand();
     } else if (const MenuCommand* menu = FindMenu(menus, command)) {
       StopSearchAndWait();
-      menu->run();
+      std::string rest;
+      std::getline(words >> std::ws, rest);
+      menu->run(rest);
       // The menu choice leaves the rest of its line unread; the empty line
       // that follows must not start the menu again.
       command = "dummy";

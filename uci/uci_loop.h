@@ -2,12 +2,14 @@
 
 #include <istream>
 #include <span>
+#include <string>
 
-// A command outside the protocol that reads a menu choice from the command
-// input ("bench", "test"); the loop ends any search before it runs.
+// A command outside the protocol ("bench", "test", "genfens"); the loop ends
+// any search before it runs. It gets the rest of its line; a menu reads its
+// further choices from the command input.
 struct MenuCommand {
   const char* word;
-  void (*run)();
+  void (*run)(const std::string& rest);
 };
 
 // Reads commands from the stream until "quit" or its end.

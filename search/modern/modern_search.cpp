@@ -22,6 +22,7 @@ class ModernSearcher final : public Searcher {
 
   void Begin(const SearchSession& session, std::span<Searcher* const> helpers) override {
     session_ = &session;
+    PrepareModernTables();
     CollectWorkers(helpers, &ModernSearcher::worker_, others_);
     worker_.NewSearch(*session.root, session.rootMoves);
     const SearchLimits& limits = session.limits;

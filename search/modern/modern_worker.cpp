@@ -48,7 +48,12 @@ struct Reductions {
       }
   }
 };
+#ifdef KESTRIX_TUNE
+// Rebuilt before each search: its two parameters may change between them.
+Reductions reductions;
+#else
 const Reductions reductions;
+#endif
 
 bool InCheck(const Position& position) {
   const Color side = position.state.sideToMove;
@@ -66,11 +71,9 @@ bool HasPieces(const Board& board, Color c) {
 
 // Kept below the tablebase and mate scores: a position without a king (only
 // a FEN makes one) or absurd weights would otherwise read as a mate.
-constexpr int32_t EvaluationLimit = 12000;
-
 int32_t Evaluate(Position& position) {
-  return std::clamp(ModernEvaluate(position, position.state.sideToMove), -EvaluationLimit,
-                    EvaluationLimit);
+  return std::clamp(ModernEvaluate(position, position.state.sideToMove), -Param<EvaluationLimit>,
+                    Param<EvaluationLimit>);
 }
 
 bool IsMateScore(int32_t score) {
@@ -92,19 +95,26 @@ std::optional<int32_t> TableSettles(const TableEntry& entry, int32_t alpha, int3
   return std::nullopt;
 }
 
-void Store(Position& position, int32_t depth, int32_t score, int32_t ply, Move move, Bound bound) {
-  sharedTable.store(&position, TablePly, depth, ScoreToTable(score, ply, RootDistanceScore),
-                    uint16_t(move), bound);
+void Store(SharedTable& table, Position& position, int32_t depth, int32_t score, int32_t ply,
+           Move move, Bound bound) {
+  table.store(&position, TablePly, depth, ScoreToTable(score, ply, RootDistanceScore),
+              uint16_t(move), bound);
 }
 
 // The child's bucket starts loading while the move is played: the child
 // probes it first thing.
-void PlayWithPrefetch(Position& position, Move m) {
-  sharedTable.Prefetch(KeyAfterNormalMove(position, MoveFrom(m), MoveTo(m)));
+void PlayWithPrefetch(const SharedTable& table, Position& position, Move m) {
+  table.Prefetch(KeyAfterNormalMove(position, MoveFrom(m), MoveTo(m)));
   position.Play(m);
 }
 
 }  // namespace
+
+void PrepareModernTables() {
+#ifdef KESTRIX_TUNE
+  reductions = Reductions();
+#endif
+}
 
 std::string ModernScoreText(int32_t score) {
   return ScoreWords(score, MateUnit::Moves);
@@ -161,7 +171,7 @@ bool ModernWorker::CheckLimits() {
   if (nodes < nextCheck_) return false;
   nextCheck_ = nodes + 1024;
   nodesSeen.store(nodes, std::memory_order_relaxed);
-  if (run_->silent || completedDepth == 0) return false;
+  if (completedDepth == 0) return false;
   if (run_->nodeLimit && NodesWithOthers(*run_) >= run_->nodeLimit) return stopped_ = true;
   return false;
 }
@@ -169,7 +179,7 @@ bool ModernWorker::CheckLimits() {
 void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                                       int32_t ply) {
   const Color side = position_.state.sideToMove;
-  const int32_t bonus = std::min(depth * depth, 400);
+  const int32_t bonus = std::min(depth * depth, Param<HistoryBonusCap>);
   ContinuationRow* row = ContinuationAfter(ply);
   const auto gravity = [](int16_t& h, int32_t amount) {
     h = int16_t(h + amount - h * std::abs(amount) / Param<HistoryMax>);
@@ -178,9 +188,9 @@ void ModernWorker::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
     gravity(history_[side][MoveFrom(m)][MoveTo(m)], amount);
     if (row) gravity((*row)[TypeOf(position_.squares[MoveFrom(m)])][MoveTo(m)], amount);
   };
-  apply(best, bonus * 32);
+  apply(best, bonus * Param<HistoryBonusScale>);
   for (int i = 0; i < quietCount; ++i)
-    if (quiets[i] != best) apply(quiets[i], -bonus * 32);
+    if (quiets[i] != best) apply(quiets[i], -bonus * Param<HistoryBonusScale>);
   QuietHints& hints = hints_[ply];
   if (hints.killers[0] != best) {
     hints.killers[1] = hints.killers[0];
@@ -252,8 +262,8 @@ inline bool ModernWorker::Raise(Window& window, Move m, int32_t score, int32_t p
 // Where no move raised alpha, the table's move is kept for the next visit.
 inline void ModernWorker::StoreResult(const Window& window, int32_t depth, int32_t ply,
                                       Move tableMove) {
-  Store(position_, depth, window.best, ply, window.bestMove != NoMove ? window.bestMove : tableMove,
-        window.Proven());
+  Store(*table_, position_, depth, window.best, ply,
+        window.bestMove != NoMove ? window.bestMove : tableMove, window.Proven());
 }
 
 int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
@@ -267,7 +277,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
 
   const bool pvNode = beta - alpha > 1;
   TableEntry entry;
-  const bool hit = sharedTable.Find(position_.state.key, TablePly, entry);
+  const bool hit = table_->Find(position_.state.key, TablePly, entry);
   if (hit && !pvNode)
     if (const std::optional<int32_t> score = TableSettles(entry, alpha, beta, ply)) return *score;
 
@@ -281,7 +291,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   Window window(alpha, beta, standPat);
   MovePicker picker(position_, inCheck, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next()) {
-    PlayWithPrefetch(position_, m);
+    PlayWithPrefetch(*table_, position_, m);
     const int32_t score = -Quiescence(-beta, -window.alpha, ply + 1);
     position_.Unplay(m);
     if (stopped_) return 0;
@@ -359,7 +369,7 @@ inline std::optional<int32_t> ModernWorker::ScoreByRules(int32_t ply, bool inChe
 // principal variation; its move is tried first anyway.
 inline std::optional<int32_t> ModernWorker::ProbeTable(Node& node, int32_t alpha, int32_t beta) {
   TableEntry entry;
-  if (!sharedTable.Find(position_.state.key, TablePly, entry)) return std::nullopt;
+  if (!table_->Find(position_.state.key, TablePly, entry)) return std::nullopt;
   node.tableMove = Move(entry.move);
   if (node.pvNode || entry.depth < node.depth || node.clockMatters) return std::nullopt;
   return TableSettles(entry, alpha, beta, node.ply);
@@ -368,7 +378,7 @@ inline std::optional<int32_t> ModernWorker::ProbeTable(Node& node, int32_t alpha
 inline std::optional<int32_t> ModernWorker::ProbeTablebase(const Node& node) {
   int32_t score;
   if (!TablebaseScore(position_, node.ply, node.depth, score)) return std::nullopt;
-  Store(position_, node.depth, score, node.ply, NoMove, Bound::Exact);
+  Store(*table_, position_, node.depth, score, node.ply, NoMove, Bound::Exact);
   return score;
 }
 
@@ -470,7 +480,8 @@ inline int32_t ModernWorker::Reduction(const Node& node, Move m, MovePicker::Kin
   r += !node.improving;
   r += node.cutNode;
   r -= kind == MovePicker::Kind::Refutation;
-  r -= history_[position_.state.sideToMove][MoveFrom(m)][MoveTo(m)] / 8192;
+  r -=
+      history_[position_.state.sideToMove][MoveFrom(m)][MoveTo(m)] / Param<HistoryReductionDivisor>;
   return std::clamp(r, 0, newDepth - 1);
 }
 
@@ -483,7 +494,7 @@ inline int32_t ModernWorker::SearchMove(const Node& node, const Window& window, 
   const int32_t alpha = window.alpha, beta = window.beta;
   played_[ply] = m;
   mover_[ply] = position_.squares[MoveFrom(m)];
-  PlayWithPrefetch(position_, m);
+  PlayWithPrefetch(*table_, position_, m);
   int32_t score;
   if (moveCount == 1) {
     score = -Search(-beta, -alpha, newDepth, ply + 1, false);
@@ -507,7 +518,7 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
     selDepth_ = 0;
     played_[0] = m;
     mover_[0] = position_.squares[MoveFrom(m)];
-    PlayWithPrefetch(position_, m);
+    PlayWithPrefetch(*table_, position_, m);
     int32_t score;
     if (i == first) {
       score = -Search(-beta, -alpha, depth - 1, 1, false);
@@ -614,7 +625,7 @@ void ModernWorker::WriteInfo(int32_t depth, const char* bound, size_t lines) {
                  .bound = bound,
                  .nodes = total,
                  .ms = ms,
-                 .hashfull = int32_t(sharedTable.FillPerMille()),
+                 .hashfull = int32_t(table_->FillPerMille()),
                  .pv = rm.line});
   }
 }

@@ -14,6 +14,7 @@
 
 #include "core/position.h"
 #include "search/modern/move_picker.h"
+#include "search/shared_table.h"
 #include "search/stop_signal.h"
 
 constexpr int32_t ModernMaxPly = 128;
@@ -56,6 +57,9 @@ class ModernWorker {
   uint64_t NodesWithOthers(const ModernRun& run) const;
   // Forgets the killers and the history (a new game).
   void Clear();
+  // The table it files its results in: the threads' shared one unless a
+  // caller gives it one of its own (a data generator's games).
+  void UseTable(SharedTable* table) { table_ = table; }
 
   // What the last completed iteration found.
   Move bestMove = NoMove;
@@ -101,6 +105,7 @@ class ModernWorker {
   void WriteInfo(int32_t depth, const char* bound, size_t lines);
 
   Position position_;
+  SharedTable* table_ = &sharedTable;
   const ModernRun* run_ = nullptr;
   bool stopped_ = false;
   int32_t selDepth_ = 0;
@@ -117,6 +122,11 @@ class ModernWorker {
   Move pv_[ModernMaxPly + 1][ModernMaxPly + 1];
   int32_t pvLength_[ModernMaxPly + 1];
 };
+
+// Tables of the search built from its constants, again before each search
+// in the tuning build (where the constants may change); on the main thread,
+// while no other searches.
+void PrepareModernTables();
 
 // "cp 35", "mate 3" (moves, not plies), "mate -2".
 std::string ModernScoreText(int32_t score);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitboard.h"
 #include "core/position.h"
 #include "movegen/legal_moves.h"
 
@@ -92,6 +93,7 @@ TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
 }
 
 TEST(Net, AccumulatorsFollowEveryKindOfMove) {
+  InitBitboards();
   Net net;
   std::string reason;
   ASSERT_TRUE(ReadNet(RandomNetFile(64, 3), net, reason)) << reason;
