@@ -4,8 +4,8 @@
 # Layers from the bottom; uci/main.cpp is the top that wires them together.
 # Inside search/, each search's folder (search/classic/, search/modern/)
 # includes nothing of the other's, and what both share (search/*) neither;
-# above search/, only the one place that picks a search (and the option
-# table) names one.
+# above search/, only the one place that picks a search (the option table,
+# and the data generator, which plays Search Modern) names one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +39,7 @@ for file in $(git ls-files "${layers[@]/%//*.h}" "${layers[@]/%//*.cpp}"); do
 done
 
 searches=(classic modern)
-picks_a_search=(engine/search_choice.cpp uci/options.cpp)
+picks_a_search=(engine/search_choice.cpp uci/options.cpp datagen/datagen.cpp)
 for file in $(git ls-files "${layers[@]/%//*.h}" "${layers[@]/%//*.cpp}"); do
   [[ $file == uci/main.cpp ]] && continue
   own=""
