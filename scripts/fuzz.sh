@@ -105,9 +105,13 @@ if [[ " ${targets[*]} " == *" uci_fuzzer "* ]]; then
   log="$build_dir/uci_fuzzer-tsan.log"
   echo "== uci_fuzzer corpus under ThreadSanitizer"
   rc=0
-  # Hash 2048 written once costs twice as much again in the sanitizer's shadow.
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan_dir/fuzz/uci_fuzzer" -runs=0 \
-    -rss_limit_mb=8192 -timeout=60 -artifact_prefix="$build_dir/artifacts/uci_fuzzer/tsan-" \
+  # Hash 2048 written once costs twice as much again in the sanitizer's shadow,
+  # and a search of many threads on two cores crawls under it: one input may
+  # take minutes. libFuzzer's own timeout interrupts the input inside the
+  # sanitizer, which can leave the process wedged, so the bound is an outer one.
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" timeout --kill-after=10 1200 \
+    "$tsan_dir/fuzz/uci_fuzzer" -runs=0 -rss_limit_mb=8192 -timeout=1200 \
+    -artifact_prefix="$build_dir/artifacts/uci_fuzzer/tsan-" \
     "$build_dir/corpus/uci_fuzzer" fuzz/corpus/uci_fuzzer >"$log" 2>&1 || rc=$?
   replayed=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
   finished "uci_fuzzer corpus under ThreadSanitizer" "$log" "$rc" "${replayed:-?} inputs replayed"
