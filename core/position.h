@@ -48,6 +48,13 @@ class Position : public Board {
   [[gnu::noinline, gnu::cold]] void UnplayChess960Castling(Move m);
 };
 
+// Whether the side to move is in check (a position without its king is not).
+inline bool SideToMoveInCheck(const Position& position) {
+  const Color side = position.state.sideToMove;
+  const Square king = KingSquare(position, side);
+  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
+}
+
 inline constexpr char StartFEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The engine's game position: searched in place, rebuilt by "position".

@@ -101,12 +101,6 @@ bool ReadSettings(const std::vector<std::string>& args, Settings& s, std::string
   return error.empty();
 }
 
-bool InCheck(const Position& position) {
-  const Color side = position.state.sideToMove;
-  const Square king = KingSquare(position, side);
-  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
-}
-
 // What every thread shares: the file, the count and the stop.
 struct Run {
   Settings settings;
@@ -204,7 +198,7 @@ class Player {
       GetLegalMovesAnyClock(position, moves);
       const Color side = position.state.sideToMove;
       if (moves.nbMoves == 0) {
-        result = InCheck(position) ? (side == White ? -1 : 1) : 0;
+        result = SideToMoveInCheck(position) ? (side == White ? -1 : 1) : 0;
         break;
       }
       if (position.state.halfmoveClock >= 100 ||
@@ -222,7 +216,7 @@ class Player {
         break;
       }
       const bool noisy = position.squares[MoveTo(best)] != NoPiece || MoveKind(best) != NormalMove;
-      if (!noisy && !InCheck(position) && std::abs(score) < MateThreshold)
+      if (!noisy && !SideToMoveInCheck(position) && std::abs(score) < MateThreshold)
         quiet.push_back({PackRecord(position, int16_t(std::clamp(score, -32000, 32000)), 0), side});
       position.Play(best);
     }

@@ -39,12 +39,6 @@ std::string Padded(std::string text) {
   return text;
 }
 
-bool SideToMoveInCheck(const Position& position) {
-  Color side = position.state.sideToMove;
-  Square king = KingSquare(position, side);
-  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
-}
-
 // Label before the first colon, expected moves after it.
 std::string LabelOf(const std::string& stored) {
   return stored.substr(0, stored.find(':'));

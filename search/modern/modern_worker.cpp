@@ -55,12 +55,6 @@ Reductions reductions;
 const Reductions reductions;
 #endif
 
-bool InCheck(const Position& position) {
-  const Color side = position.state.sideToMove;
-  const Square king = KingSquare(position, side);
-  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
-}
-
 // Pieces other than pawns and the king: a side without them may be in
 // zugzwang, where passing would be better than any move.
 bool HasPieces(const Board& board, Color c) {
@@ -272,7 +266,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   if (CheckLimits() || stopped_) return 0;
   selDepth_ = std::max(selDepth_, ply);
   if (IsInsufficientMaterial(position_)) return 0;
-  const bool inCheck = InCheck(position_);
+  const bool inCheck = SideToMoveInCheck(position_);
   if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
 
   const bool pvNode = beta - alpha > 1;
@@ -305,7 +299,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
 int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply,
                              bool cutNode) {
   pvLength_[ply] = ply;
-  const bool inCheck = InCheck(position_);
+  const bool inCheck = SideToMoveInCheck(position_);
   if (const std::optional<int32_t> score = ScoreByRules(ply, inCheck)) return *score;
 
   // A side in check searches one ply more.

@@ -24,12 +24,6 @@ std::string TempPath(const std::string& name) {
       .string();
 }
 
-bool InCheck(const Position& position) {
-  const Color side = position.state.sideToMove;
-  const Square king = KingSquare(position, side);
-  return king != NoSquare && position.IsCheckOnSquare(king, 1 - side);
-}
-
 TEST(Datagen, WritesQuietScoredDecidedPositionsAndGoesOnAfterARerun) {
   const std::string path = TempPath("data");
   std::filesystem::remove(path);
@@ -46,7 +40,7 @@ TEST(Datagen, WritesQuietScoredDecidedPositionsAndGoesOnAfterARerun) {
     SCOPED_TRACE(r.fen);
     Position position;
     position.SetFromFEN(r.fen);
-    EXPECT_FALSE(InCheck(position));
+    EXPECT_FALSE(SideToMoveInCheck(position));
     EXPECT_LT(std::abs(r.score), 15000);
     EXPECT_TRUE(r.result >= -1 && r.result <= 1);
   }
