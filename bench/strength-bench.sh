@@ -19,11 +19,17 @@
 #     against tools/first-move-engine.js; goal: every game won;
 #  f. clock: KESTRIX_STRENGTH_CLOCK_GAMES games (default 100) at 2+0.02 with
 #     no grace against Stockfish at UCI_Elo KESTRIX_STRENGTH_YARDSTICK, one at
-#     a time; goal: no loss on time, illegal move or crash.
+#     a time; goal: no loss on time, illegal move or crash;
+#  g. net: an SPRT of the engine's options (its EvalFile, by default the
+#     built-in net) against the same with EvalFile=<handwritten> at 8+0.08
+#     (elo0 0, elo1 10), one game at a time, at most
+#     KESTRIX_STRENGTH_SPRT_GAMES games;
+#  h. speed: Search Modern's nodes per second with the net over the
+#     hand-written evaluation (bench/net-speed.sh); goal at least 0.5.
 # Then a summary table. KESTRIX_STRENGTH_LIMIT takes the first N positions
 # of each suite (default all).
 #
-#   bench/strength-bench.sh [--quick] [--skip levels,wac,sts,threads,first,clock]
+#   bench/strength-bench.sh [--quick] [--skip levels,wac,sts,threads,first,clock,net,speed]
 #
 # The engine is KESTRIX_ENGINE, or built in KESTRIX_BUILD_DIR (default
 # build-bench); KESTRIX_STRENGTH_OPTIONS (default "Search=Modern") are its
@@ -44,7 +50,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     *)
-      echo "usage: $0 [--quick] [--skip levels,wac,sts,threads,first,clock]" >&2
+      echo "usage: $0 [--quick] [--skip levels,wac,sts,threads,first,clock,net,speed]" >&2
       exit 2
       ;;
   esac
@@ -247,6 +253,31 @@ if ! skipped clock f; then
   row "f. $short_tc, no grace, Stockfish UCI_Elo $yardstick" \
     "$forfeits lost on time, $failed failed (illegal move, crash, no answer)" \
     "none of either: $met" "$played games; ${elo:-?}; $wdl"
+fi
+
+# ---- g. the net over the hand-written evaluation ----
+if ! skipped net g; then
+  echo
+  echo "g. SPRT of the net against the hand-written evaluation, $sprt_tc, one game at a time:"
+  match net.log --opponent "$engine" "${options[@]}" "${as_opponent[@]}" \
+    --opponent-option "EvalFile=<handwritten>" --tc "$sprt_tc" --jobs 1 \
+    --sprt --elo0 0 --elo1 10 --games "$sprt_games"
+  record net.log
+  verdict=$(sed -n 's/^SPRT: //p' "$logs/net.log")
+  row "g. net over hand-written, $sprt_tc" "${elo:-?}; $wdl" "H1 (elo0 0, elo1 10): ${verdict:-?}" \
+    "$played games, $failed failed, $forfeits lost on time"
+fi
+
+# ---- h. the net's speed ----
+if ! skipped speed h; then
+  echo
+  echo "h. Search Modern's nodes per second, net over hand-written:"
+  KESTRIX_ENGINE=$engine bench/net-speed.sh "$([ "$quick" = 1 ] && echo 1 || echo 3)" |
+    tee "$logs/speed.log"
+  ratio=$(sed -n 's/^net over handwritten: \([0-9.]*\).*/\1/p' "$logs/speed.log")
+  met=$(awk -v r="${ratio:-0}" 'BEGIN { print (r >= 0.5 ? "met" : "not met") }')
+  row "h. nodes per second, net over hand-written" "${ratio:-?}" "at least 0.5: $met" \
+    "bench positions, depth 11"
 fi
 
 # ---- summary ----

@@ -9,6 +9,8 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -104,37 +106,42 @@ bool ReadNetFile(const std::string& path, Net& net, std::string& reason) {
   return ReadNet(bytes, net, reason);
 }
 
+void RefreshPerspective(const Net& net, const Board& board, Color perspective, int16_t* values) {
+  std::copy(net.featureBiases.begin(), net.featureBiases.end(), values);
+  for (Square s = 0; s < 64; ++s)
+    if (board.squares[s] != NoPiece)
+      Update<true>(net, values, NetFeature(perspective, board.squares[s], s));
+}
+
 void RefreshAccumulator(const Net& net, const Board& board, Accumulator& acc) {
-  for (Color side : {White, Black}) {
-    std::copy(net.featureBiases.begin(), net.featureBiases.end(), acc.values[side]);
-    for (Square s = 0; s < 64; ++s)
-      if (board.squares[s] != NoPiece)
-        Update<true>(net, acc.values[side], NetFeature(side, board.squares[s], s));
+  for (Color side : {White, Black}) RefreshPerspective(net, board, side, acc.values[side]);
+}
+
+void ApplyFeatures(const Net& net, const int16_t* from, int16_t* values, const int32_t* added,
+                   int addedCount, const int32_t* removed, int removedCount) {
+  const size_t hidden = size_t(net.hidden);
+  const auto row = [&](int32_t feature) {
+    return net.featureWeights.data() + size_t(feature) * hidden;
+  };
+  // The common moves in one pass each: a quiet move, a capture.
+  if (addedCount == 1 && removedCount == 1) {
+    const int16_t *a = row(added[0]), *r = row(removed[0]);
+    for (size_t i = 0; i < hidden; ++i) values[i] = int16_t(from[i] + a[i] - r[i]);
+    return;
   }
-}
-
-void AddPiece(const Net& net, Accumulator& acc, Piece piece, Square square) {
-  for (Color side : {White, Black})
-    Update<true>(net, acc.values[side], NetFeature(side, piece, square));
-}
-
-void RemovePiece(const Net& net, Accumulator& acc, Piece piece, Square square) {
-  for (Color side : {White, Black})
-    Update<false>(net, acc.values[side], NetFeature(side, piece, square));
-}
-
-void UpdateAccumulator(const Net& net, Accumulator& acc, const Board& before, const Board& after) {
-  for (Square s = 0; s < 64; ++s) {
-    const Piece was = before.squares[s], is = after.squares[s];
-    if (was == is) continue;
-    if (was != NoPiece) RemovePiece(net, acc, was, s);
-    if (is != NoPiece) AddPiece(net, acc, is, s);
+  if (addedCount == 1 && removedCount == 2) {
+    const int16_t *a = row(added[0]), *r = row(removed[0]), *r2 = row(removed[1]);
+    for (size_t i = 0; i < hidden; ++i) values[i] = int16_t(from[i] + a[i] - r[i] - r2[i]);
+    return;
   }
+  if (values != from) std::copy(from, from + hidden, values);
+  for (int k = 0; k < addedCount; ++k) Update<true>(net, values, added[k]);
+  for (int k = 0; k < removedCount; ++k) Update<false>(net, values, removed[k]);
 }
 
-int32_t NetOutputPortable(const Net& net, const Accumulator& acc, Color sideToMove) {
+int32_t NetOutputPortable(const Net& net, const int16_t* us, const int16_t* them) {
   int64_t sum = 0;
-  const int16_t* halves[2] = {acc.values[sideToMove], acc.values[1 - sideToMove]};
+  const int16_t* halves[2] = {us, them};
   for (int half = 0; half < 2; ++half)
     for (int32_t i = 0; i < net.hidden; ++i) {
       const int64_t v = std::clamp<int32_t>(halves[half][i], 0, net.qa);
@@ -143,18 +150,21 @@ int32_t NetOutputPortable(const Net& net, const Accumulator& acc, Color sideToMo
   return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
 }
 
-int32_t NetOutput(const Net& net, const Accumulator& acc, Color sideToMove) {
-#if defined(__AVX2__)
-  // v * w fits 16 bits (the weights are bounded on load), and v * (v * w)
-  // summed in pairs fits each 32-bit lane for a layer of up to MaxHidden.
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(int16_t(net.qa));
+// v * w fits 16 bits (the weights are bounded on load), and v * (v * w)
+// summed in pairs fits each 32-bit lane for a layer of up to MaxHidden.
+int32_t NetOutput(const Net& net, const int16_t* us, const int16_t* them) {
+#if !defined(__AVX2__) && !defined(__wasm_simd128__)
+  return NetOutputPortable(net, us, them);
+#else
+  const int16_t* halves[2] = {us, them};
   int64_t sum = 0;
-  const int16_t* halves[2] = {acc.values[sideToMove], acc.values[1 - sideToMove]};
+#if defined(__AVX2__)
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(int16_t(net.qa));
   for (int half = 0; half < 2; ++half) {
     __m256i lanes = _mm256_setzero_si256();
     const int16_t* w = net.outputWeights.data() + size_t(half * net.hidden);
     for (int32_t i = 0; i < net.hidden; i += 16) {
-      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(halves[half] + i));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves[half] + i));
       const __m256i v = _mm256_min_epi16(_mm256_max_epi16(a, zero), top);
       const __m256i vw =
           _mm256_mullo_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
@@ -164,8 +174,20 @@ int32_t NetOutput(const Net& net, const Accumulator& acc, Color sideToMove) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(parts), lanes);
     for (int32_t p : parts) sum += p;
   }
+#elif defined(__wasm_simd128__)
+  const v128_t zero = wasm_i16x8_splat(0), top = wasm_i16x8_splat(int16_t(net.qa));
+  for (int half = 0; half < 2; ++half) {
+    v128_t lanes = wasm_i32x4_splat(0);
+    const int16_t* w = net.outputWeights.data() + size_t(half * net.hidden);
+    for (int32_t i = 0; i < net.hidden; i += 8) {
+      const v128_t v = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(halves[half] + i), zero), top);
+      const v128_t vw = wasm_i16x8_mul(v, wasm_v128_load(w + i));
+      lanes = wasm_i32x4_add(lanes, wasm_i32x4_dot_i16x8(v, vw));
+    }
+    sum += int64_t(wasm_i32x4_extract_lane(lanes, 0)) + wasm_i32x4_extract_lane(lanes, 1) +
+           wasm_i32x4_extract_lane(lanes, 2) + wasm_i32x4_extract_lane(lanes, 3);
+  }
+#endif
   return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
-#else
-  return NetOutputPortable(net, acc, sideToMove);
 #endif
 }

@@ -3,8 +3,8 @@
 // An efficiently updated network for Search Modern's evaluation: the 768
 // piece-square inputs of each side into one hidden layer, a squared clipped
 // activation and one output (docs/net-format.md). Each side's accumulator
-// is kept up to date as moves are made: a move adds and removes a few
-// weight rows instead of summing every piece again.
+// is kept up to date as moves are made (eval/net_stack.h): a move adds and
+// removes a few weight rows instead of summing every piece again.
 
 #include <cstdint>
 #include <string>
@@ -43,17 +43,23 @@ struct alignas(64) Accumulator {
 
 // Both sides' accumulators summed from scratch.
 void RefreshAccumulator(const Net& net, const Board& board, Accumulator& acc);
+// One side's, into values[net.hidden].
+void RefreshPerspective(const Net& net, const Board& board, Color perspective, int16_t* values);
 
-// A piece put on or taken off a square: both sides' accumulators follow.
-void AddPiece(const Net& net, Accumulator& acc, Piece piece, Square square);
-void RemovePiece(const Net& net, Accumulator& acc, Piece piece, Square square);
+// values = from + the rows of the features added - those of the ones removed.
+void ApplyFeatures(const Net& net, const int16_t* from, int16_t* values, const int32_t* added,
+                   int addedCount, const int32_t* removed, int removedCount);
 
-// After a move (or its take-back): the pieces that left or came to a square
-// follow, whatever kind of move it was.
-void UpdateAccumulator(const Net& net, Accumulator& acc, const Board& before, const Board& after);
-
-// The score for the side to move, in centipawns; the vector form where the
-// processor has one, the same arithmetic otherwise.
-int32_t NetOutput(const Net& net, const Accumulator& acc, Color sideToMove);
+// The score for the side to move, in centipawns, from its accumulator and
+// the other side's; the vector form where the processor has one, the same
+// arithmetic otherwise.
+int32_t NetOutput(const Net& net, const int16_t* us, const int16_t* them);
 // The plain arithmetic, always: what the vector form must equal.
-int32_t NetOutputPortable(const Net& net, const Accumulator& acc, Color sideToMove);
+int32_t NetOutputPortable(const Net& net, const int16_t* us, const int16_t* them);
+
+inline int32_t NetOutput(const Net& net, const Accumulator& acc, Color sideToMove) {
+  return NetOutput(net, acc.values[sideToMove], acc.values[1 - sideToMove]);
+}
+inline int32_t NetOutputPortable(const Net& net, const Accumulator& acc, Color sideToMove) {
+  return NetOutputPortable(net, acc.values[sideToMove], acc.values[1 - sideToMove]);
+}

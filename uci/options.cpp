@@ -10,6 +10,7 @@
 #include "engine/search_choice.h"
 #include "engine/search_control.h"
 #include "engine/threads.h"
+#include "eval/eval_file.h"
 #include "eval/parameters.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -161,6 +162,13 @@ void SetSearch(const std::string& value, const OptionRow&) {
   ClearTables();
 }
 
+// A net that cannot be read leaves the one in use; the reason is told.
+void SetEvalFile(const std::string& value, const OptionRow& row) {
+  std::string reason;
+  if (!UseEvalFile(value, reason))
+    WriteLine(std::string("info string ") + row.name + " not loaded: " + reason);
+}
+
 void Ignore(const std::string&, const OptionRow&) {}
 
 constexpr int32_t Off = 0;
@@ -198,6 +206,7 @@ constexpr OptionRow OptionTable[] = {
     {"Syzygy50MoveRule",  Kind::Check, 0, 0,    On, nullptr,                       SetRule50},
     {"SyzygyProbeLimit",  Kind::Spin,  0, 7,    7, nullptr,                        SetProbeLimit},
     {"Search",            Kind::Combo, 0, 0,    0, "Classic",                      SetSearch, "Classic Modern"},
+    {"EvalFile",          Kind::String, 0, 0,   0, DefaultEvalName,                SetEvalFile},
     // The name the rule had before it was advertised; it still switches it.
     {"Smart Timer",       Kind::Alias, 0, 0,    Off, nullptr,                      SetSwitch<&isSmartTiming>},
     // Accepted for old GUI configurations; nothing is behind it.

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/key_after_move.h"
 #include "core/output.h"
+#include "eval/eval_file.h"
 #include "eval/evaluate.h"
 #include "eval/modern_eval.h"
 #include "search/draw_rules.h"
@@ -63,13 +64,6 @@ bool HasPieces(const Board& board, Color c) {
           bb[MakePiece(c, Queen)]) != 0;
 }
 
-// Kept below the tablebase and mate scores: a position without a king (only
-// a FEN makes one) or absurd weights would otherwise read as a mate.
-int32_t Evaluate(Position& position) {
-  return std::clamp(ModernEvaluate(position, position.state.sideToMove), -Param<EvaluationLimit>,
-                    Param<EvaluationLimit>);
-}
-
 bool IsMateScore(int32_t score) {
   return score > MateThreshold || score < -MateThreshold;
 }
@@ -93,13 +87,6 @@ void Store(SharedTable& table, Position& position, int32_t depth, int32_t score,
            Move move, Bound bound) {
   table.store(&position, TablePly, depth, ScoreToTable(score, ply, RootDistanceScore),
               uint16_t(move), bound);
-}
-
-// The child's bucket starts loading while the move is played: the child
-// probes it first thing.
-void PlayWithPrefetch(const SharedTable& table, Position& position, Move m) {
-  table.Prefetch(KeyAfterNormalMove(position, MoveFrom(m), MoveTo(m)));
-  position.Play(m);
 }
 
 }  // namespace
@@ -128,6 +115,8 @@ void ModernWorker::Clear() {
 
 void ModernWorker::NewSearch(const Position& root, const list_t& list) {
   position_ = root;
+  net_ = ModernNet();
+  if (net_) netStack_.Reset(*net_, position_, ModernMaxPly);
   rootMoves.clear();
   for (int i = 0; i < list.nbMoves; ++i) {
     RootMove rm;
@@ -156,6 +145,22 @@ uint64_t ModernWorker::NodesWithOthers(const ModernRun& run) const {
     for (const ModernWorker* other : *run.others)
       total += other->nodesSeen.load(std::memory_order_relaxed);
   return total;
+}
+
+// Kept below the tablebase and mate scores: a position without a king (only
+// a FEN makes one) or absurd weights would otherwise read as a mate.
+int32_t ModernWorker::Evaluate(int32_t ply) {
+  const Color side = position_.state.sideToMove;
+  const int32_t score = net_ ? netStack_.Evaluate(ply, side) : ModernEvaluate(position_, side);
+  return std::clamp(score, -Param<EvaluationLimit>, Param<EvaluationLimit>);
+}
+
+// The child's bucket starts loading while the move is played: the child
+// probes it first thing.
+void ModernWorker::Play(Move m, int32_t ply) {
+  if (m != NoMove) table_->Prefetch(KeyAfterNormalMove(position_, MoveFrom(m), MoveTo(m)));
+  position_.Play(m);
+  if (net_) netStack_.Played(position_, m, ply);
 }
 
 // The main worker's own limit, read every 1024 nodes: a node limit, not
@@ -267,7 +272,7 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   selDepth_ = std::max(selDepth_, ply);
   if (IsInsufficientMaterial(position_)) return 0;
   const bool inCheck = SideToMoveInCheck(position_);
-  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
+  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(ply);
 
   const bool pvNode = beta - alpha > 1;
   TableEntry entry;
@@ -278,14 +283,14 @@ int32_t ModernWorker::Quiescence(int32_t alpha, int32_t beta, int32_t ply) {
   // Out of check the side to move may stand on the static score.
   int32_t standPat = -Infinite;
   if (!inCheck) {
-    standPat = Evaluate(position_);
+    standPat = Evaluate(ply);
     if (standPat >= beta) return standPat;
     alpha = std::max(alpha, standPat);
   }
   Window window(alpha, beta, standPat);
   MovePicker picker(position_, inCheck, history_);
   for (Move m = picker.Next(); m != NoMove; m = picker.Next()) {
-    PlayWithPrefetch(*table_, position_, m);
+    Play(m, ply);
     const int32_t score = -Quiescence(-beta, -window.alpha, ply + 1);
     position_.Unplay(m);
     if (stopped_) return 0;
@@ -310,7 +315,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   if (CheckLimits() || stopped_) return 0;
   selDepth_ = std::max(selDepth_, ply);
   const bool pvNode = beta - alpha > 1;
-  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(position_);
+  if (ply >= ModernMaxPly) return inCheck ? 0 : Evaluate(ply);
 
   // Mate distance: no line from here beats a mate already found nearer.
   alpha = std::max(alpha, MatedAt(ply));
@@ -328,7 +333,7 @@ int32_t ModernWorker::Search(int32_t alpha, int32_t beta, int32_t depth, int32_t
   if (const std::optional<int32_t> score = ProbeTable(node, alpha, beta)) return *score;
   if (const std::optional<int32_t> score = ProbeTablebase(node)) return *score;
 
-  node.eval = inCheck ? -Infinite : Evaluate(position_);
+  node.eval = inCheck ? -Infinite : Evaluate(ply);
   staticEval_[ply] = node.eval;
   node.improving = !inCheck && ply >= 2 && node.eval > staticEval_[ply - 2];
   if (!pvNode && !inCheck)
@@ -393,7 +398,7 @@ inline std::optional<int32_t> ModernWorker::PruneBeforeMoves(const Node& node, i
     const int32_t savedNull = nullPly_;
     nullPly_ = ply;
     played_[ply] = NoMove;
-    position_.Play(NoMove);
+    Play(NoMove, ply);
     const int32_t score = -Search(-beta, -beta + 1, depth - 1 - r, ply + 1, !node.cutNode);
     position_.Unplay(NoMove);
     nullPly_ = savedNull;
@@ -488,7 +493,7 @@ inline int32_t ModernWorker::SearchMove(const Node& node, const Window& window, 
   const int32_t alpha = window.alpha, beta = window.beta;
   played_[ply] = m;
   mover_[ply] = position_.squares[MoveFrom(m)];
-  PlayWithPrefetch(*table_, position_, m);
+  Play(m, ply);
   int32_t score;
   if (moveCount == 1) {
     score = -Search(-beta, -alpha, newDepth, ply + 1, false);
@@ -512,7 +517,7 @@ int32_t ModernWorker::SearchRoot(int32_t alpha, int32_t beta, int32_t depth, siz
     selDepth_ = 0;
     played_[0] = m;
     mover_[0] = position_.squares[MoveFrom(m)];
-    PlayWithPrefetch(*table_, position_, m);
+    Play(m, 0);
     int32_t score;
     if (i == first) {
       score = -Search(-beta, -alpha, depth - 1, 1, false);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/position.h"
+#include "eval/net_stack.h"
 #include "search/modern/move_picker.h"
 #include "search/shared_table.h"
 #include "search/stop_signal.h"
@@ -103,9 +104,14 @@ class ModernWorker {
   void UpdateQuietHistory(Move best, const Move* quiets, int quietCount, int32_t depth,
                           int32_t ply);
   void WriteInfo(int32_t depth, const char* bound, size_t lines);
+  int32_t Evaluate(int32_t ply);
+  // Plays m (NoMove: a null move) at ply, the accumulators following.
+  void Play(Move m, int32_t ply);
 
   Position position_;
   SharedTable* table_ = &sharedTable;
+  const Net* net_ = nullptr;  // none: the hand-written evaluation
+  NetStack netStack_;
   const ModernRun* run_ = nullptr;
   bool stopped_ = false;
   int32_t selDepth_ = 0;

@@ -13,42 +13,11 @@
 
 #include "core/bitboard.h"
 #include "core/position.h"
+#include "eval/net_stack.h"
 #include "movegen/legal_moves.h"
+#include "net_files.h"
 
 namespace {
-
-void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t Crc(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
-}
-
-// A net of random weights in the ranges a trained one keeps to, as a file.
-std::vector<uint8_t> RandomNetFile(uint32_t hidden, uint64_t seed, int32_t outputLimit = 127) {
-  std::mt19937_64 random(seed);
-  const auto draw = [&](int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(random);
-  };
-  std::vector<uint8_t> payload;
-  for (uint32_t i = 0; i < 768 * hidden; ++i) Put(payload, uint32_t(draw(-60, 60)), 2);
-  for (uint32_t i = 0; i < hidden; ++i) Put(payload, uint32_t(draw(-100, 200)), 2);
-  for (uint32_t i = 0; i < 2 * hidden; ++i)
-    Put(payload, uint32_t(draw(-outputLimit, outputLimit)), 2);
-  Put(payload, uint32_t(draw(-5000, 5000)), 4);
-  std::vector<uint8_t> file = {'K', 'X', 'N', 'N'};
-  Put(file, 1, 4), Put(file, 768, 4), Put(file, hidden, 4), Put(file, 1, 4);
-  Put(file, 255, 2), Put(file, 64, 2), Put(file, 400, 4);
-  Put(file, Crc(payload.data(), payload.size()), 4);
-  file.insert(file.end(), payload.begin(), payload.end());
-  return file;
-}
 
 TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
   const std::vector<uint8_t> good = RandomNetFile(32, 1);
@@ -92,6 +61,8 @@ TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
   EXPECT_NE(reason.find("cannot read"), std::string::npos);
 }
 
+// A line is walked as a search walks it: moves, null moves and take-backs,
+// with nodes left unevaluated now and then so that later ones catch up.
 TEST(Net, AccumulatorsFollowEveryKindOfMove) {
   InitBitboards();
   Net net;
@@ -106,37 +77,38 @@ TEST(Net, AccumulatorsFollowEveryKindOfMove) {
       {"8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1", false},                              // promotions
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},  // en passant
       {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1", true},  // rooks beside kings
   };
+  constexpr int32_t MaxPly = 40;
   std::mt19937_64 random(7);
   for (const auto& start : starts) {
     SCOPED_TRACE(start.fen);
     Position position;
     position.SetFromFEN(start.fen, start.chess960);
-    Accumulator acc, fresh;
-    RefreshAccumulator(net, position, acc);
+    NetStack stack;
+    stack.Reset(net, position, MaxPly);
     std::vector<Move> played;
-    for (int ply = 0; ply < 160; ++ply) {
+    for (int step = 0; step < 400; ++step) {
       list_t moves;
       GetLegalMovesAnyClock(position, moves);
-      // Now and then a move back, so that take-backs are followed too.
-      if (moves.nbMoves == 0 || (!played.empty() && random() % 5 == 0)) {
+      const int32_t ply = int32_t(played.size());
+      if (moves.nbMoves == 0 || ply == MaxPly || (ply > 0 && random() % 4 == 0)) {
         if (played.empty()) break;
-        const Board before = position;
         position.Unplay(played.back());
         played.pop_back();
-        UpdateAccumulator(net, acc, before, position);
       } else {
-        const Move m = moves.moveTable[random() % uint64_t(moves.nbMoves)];
-        const Board before = position;
+        const Move m = random() % 8 == 0 ? NoMove : moves.moveTable[random() % moves.nbMoves];
         position.Play(m);
+        stack.Played(position, m, ply);
         played.push_back(m);
-        UpdateAccumulator(net, acc, before, position);
       }
+      if (random() % 3 == 0) continue;
+      Accumulator fresh;
       RefreshAccumulator(net, position, fresh);
-      ASSERT_EQ(std::memcmp(acc.values[0], fresh.values[0], 2 * size_t(net.hidden)), 0) << ply;
-      ASSERT_EQ(std::memcmp(acc.values[1], fresh.values[1], 2 * size_t(net.hidden)), 0) << ply;
-      EXPECT_EQ(NetOutput(net, acc, position.state.sideToMove),
-                NetOutputPortable(net, fresh, position.state.sideToMove));
+      const int32_t now = int32_t(played.size());
+      for (Color side : {White, Black})
+        ASSERT_EQ(stack.Evaluate(now, side), NetOutputPortable(net, fresh, side))
+            << "step " << step << " ply " << now;
     }
   }
 }
