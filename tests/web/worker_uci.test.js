@@ -161,6 +161,16 @@ const sameLines = [
       [['isready'], readyok],
     ],
   },
+  {
+    // The net's arithmetic in WebAssembly SIMD gives the native numbers.
+    name: 'Search Modern with the built-in net',
+    steps: [
+      [['setoption name Search value Modern', 'setoption name EvalFile value <internal>',
+        'position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4',
+        'go depth 9'], bestmove],
+      [['isready'], readyok],
+    ],
+  },
 ];
 
 for (const { name, steps } of sameLines) {
