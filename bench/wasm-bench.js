@@ -2,7 +2,8 @@
 //  1. "kestrix bench" (the fingerprint's positions at their depths, one
 //     thread, default options) natively and in the worker
 //     (engine/uci-worker.js?bench), rounds alternating; the medians of nodes
-//     per second and the browser's over the native (goal: at least 0.5);
+//     per second and the browser's over the native (goal: at least 0.5), and
+//     the same for Search Modern's signature line (goal with the net: 0.4);
 //  2. the time from the start of a page's load to the engine's "uciok", each
 //     load in a fresh browser context: the real page (web/public/index.html,
 //     which starts the engine as it loads) or, without it, a page that only
@@ -17,6 +18,7 @@ const { browserUnavailable, openBrowser, publicDir } = require('../tests/web/bro
 const [engine, roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 3);
 const signature = /^(\d+) nodes (\d+) nps$/;
+const modernSignature = /^Search Modern signature: (\d+) \((\d+) nodes per second\)$/;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -24,27 +26,36 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
+// Both signatures of a bench: the last line's, and Search Modern's before it.
+function signatures(lines, where) {
+  const match = lines.at(-1).match(signature);
+  const modern = lines.map((line) => line.match(modernSignature)).find(Boolean);
+  if (!match || !modern) throw new Error(`${where} bench: no signatures in "${lines.slice(-2).join(' / ')}"`);
+  return {
+    nodes: Number(match[1]), nps: Number(match[2]),
+    modernNodes: Number(modern[1]), modernNps: Number(modern[2]),
+  };
+}
+
 function nativeBench() {
-  const last = execFileSync(engine, ['bench'], { encoding: 'utf8' }).trim().split('\n').at(-1);
-  const match = last.match(signature);
-  if (!match) throw new Error(`native bench: no signature in "${last}"`);
-  return { nodes: Number(match[1]), nps: Number(match[2]) };
+  return signatures(execFileSync(engine, ['bench'], { encoding: 'utf8' }).trim().split('\n'), 'native');
 }
 
 async function browserBench(page) {
-  const last = await page.evaluate(
+  const lines = await page.evaluate(
     (source) =>
       new Promise((resolve, reject) => {
         const worker = new Worker('/engine/uci-worker.js?bench');
+        const seen = [];
         worker.onerror = (e) => reject(new Error(`worker: ${e.message}`));
         worker.onmessage = (e) => {
-          if (new RegExp(source).test(e.data)) resolve(e.data);
+          seen.push(e.data);
+          if (new RegExp(source).test(e.data)) resolve(seen);
         };
       }),
     signature.source,
   );
-  const match = last.match(signature);
-  return { nodes: Number(match[1]), nps: Number(match[2]) };
+  return signatures(lines, 'browser');
 }
 
 // Milliseconds from the navigation's start to the first "uciok" any worker
@@ -102,6 +113,14 @@ async function loadToUciok(browser, url, realPage) {
     console.log(`  native  ${nativeNps} nps`);
     console.log(`  browser ${wasmNps} nps`);
     console.log(`  browser over native: ${(wasmNps / nativeNps).toFixed(2)} (goal: at least 0.5)`);
+    const modernNodes = new Set([...native, ...wasm].map((r) => r.modernNodes));
+    if (modernNodes.size !== 1) throw new Error(`Search Modern's node counts differ: ${[...modernNodes].join(', ')}`);
+    const nativeModern = median(native.map((r) => r.modernNps));
+    const wasmModern = median(wasm.map((r) => r.modernNps));
+    console.log(`Search Modern signature ${[...modernNodes][0]} (its default evaluation), medians:`);
+    console.log(`  native  ${nativeModern} nps`);
+    console.log(`  browser ${wasmModern} nps`);
+    console.log(`  browser over native: ${(wasmModern / nativeModern).toFixed(2)} (goal with the net: at least 0.4)`);
 
     const realPage = fs.existsSync(path.join(publicDir, 'index.html'));
     const loads = [];
