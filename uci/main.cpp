@@ -7,6 +7,7 @@
 //   kestrix "<command>" ...      each argument one command line, as a match
 //                                runner passes them, then exit
 //   kestrix datagen ...          training positions from self-play
+//   kestrix convert ...          training positions from PGN games
 //   kestrix --help | --version   one line each
 // Anything else is refused with exit status 2, so that a typo never starts
 // an engine that waits on standard input.
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datagen/convert.h"
 #include "datagen/datagen.h"
 #include "diag/bench.h"
 #include "diag/cli_bench.h"
@@ -35,7 +37,9 @@ constexpr const char* Usage =
     "argument is one command line, run in order, then the engine quits "
     "(kestrix \"position startpos\" \"go depth 10\"); \"genfens N seed S book <None|file.epd>\" "
     "prints N opening positions for data generation; datagen out FILE [positions N] [nodes N] "
-    "[threads N] [seed S] [plies N] [hash MB] writes training positions from self-play";
+    "[threads N] [seed S] [plies N] [hash MB] writes training positions from "
+    "self-play; convert in GAMES.pgn [in MORE.pgn ...] out DATA.kxd appends the scored "
+    "positions of PGN games to a training file";
 
 constexpr MenuCommand Menus[] = {{"test", [](const std::string&) { TestCommand(); }},
                                  {"bench", [](const std::string&) { BenchCommand(); }},
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
   }
   if (first == "bench") return CommandLineBench();
   if (first == "datagen") return RunDatagen(std::vector<std::string>(argv + 2, argv + argc));
+  if (first == "convert") return RunConvert(std::vector<std::string>(argv + 2, argv + argc));
   if (IsLoopCommand(FirstWord(first))) {
     ArgumentLines lines(argv + 1, argv + argc);
     std::istream input(&lines);
