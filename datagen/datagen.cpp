@@ -20,6 +20,7 @@
 #include "search/modern/modern_worker.h"
 #include "search/score.h"
 #include "search/shared_table.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct Settings {
   int32_t randomPlies = 8;
   int32_t openingLimit = 400;  // an opening scored beyond this is dropped
   int64_t tableMegabytes = 16;
+  std::string syzygy;  // endgame tables that end the games they cover
 };
 
 // Adjudication: a score this far from 0 for both sides, this many plies in a
@@ -43,7 +45,7 @@ constexpr size_t RecordsAChunk = 1024;
 
 const char* const Usage =
     "usage: kestrix datagen out FILE [positions N] [nodes N] [threads N] [seed S] "
-    "[plies N] [hash MB]";
+    "[plies N] [hash MB] [syzygy DIR]";
 
 bool ReadNumber(const std::string& text, uint64_t& value) {
   if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != text.npos)
@@ -61,8 +63,8 @@ bool ReadSettings(const std::vector<std::string>& args, Settings& s, std::string
       return false;
     }
     const std::string& text = args[i + 1];
-    if (key == "out") {
-      s.out = text;
+    if (key == "out" || key == "syzygy") {
+      (key == "out" ? s.out : s.syzygy) = text;
       continue;
     }
     uint64_t v = 0;
@@ -109,8 +111,9 @@ struct Run {
   std::vector<TrainingRecord> pending;  // under mutex
   std::atomic<uint64_t> written{0};     // records in the file, pending ones included
   std::atomic<bool> done{false};
-  std::condition_variable finished;  // notified once done
-  std::string error;                 // under mutex
+  std::atomic<uint64_t> tablebaseGames{0};  // games the tables ended
+  std::condition_variable finished;         // notified once done
+  std::string error;                        // under mutex
 
   void Add(std::vector<TrainingRecord>& records) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -139,7 +142,8 @@ struct Run {
 // One thread's games.
 class Player {
  public:
-  Player(Run& run, uint64_t seed) : run_(run), random_(seed) {
+  Player(Run& run, uint64_t seed)
+      : run_(run), random_(seed), tables_(!run.settings.syzygy.empty()) {
     table_.SetSizeMegabytes(run.settings.tableMegabytes, 1);
     worker_.UseTable(&table_);
   }
@@ -205,6 +209,13 @@ class Player {
           IsRepetition(position, position.state.halfmoveClock) ||
           IsInsufficientMaterial(position) || ply >= LongestGame)
         break;
+      // The tables decide a game once it is in them. It enters them by a
+      // capture, which zeroes the clock their probe needs.
+      if (int32_t forMover = 0; tables_ && TablebaseResult(position, forMover)) {
+        result = side == White ? forMover : -forMover;
+        run_.tablebaseGames.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
       int32_t score = 0;
       const Move best = Search(position, moves, run_.settings.nodes, score);
       if (best == NoMove || run_.done.load()) return;
@@ -231,6 +242,7 @@ class Player {
 
   Run& run_;
   std::mt19937_64 random_;
+  const bool tables_;
   SharedTable table_;
   ModernWorker worker_;
   StopSignal stop_;
@@ -254,6 +266,16 @@ int RunDatagen(const std::vector<std::string>& args) {
     return 2;
   }
   const Settings& s = run.settings;
+  if (!s.syzygy.empty()) {
+    // For the adjudication alone: the searches do not probe. They stay
+    // loaded: unloading them only makes the prober complain on the way out.
+    LoadTablebases(s.syzygy);
+    if (TablebasePieces() == 0) {
+      std::fprintf(stderr, "datagen: no endgame tables could be loaded from %s\n",
+                   s.syzygy.c_str());
+      return 1;
+    }
+  }
   if (!run.writer.Open(s.out)) {
     std::fprintf(stderr, "datagen: %s\n", run.writer.Error().c_str());
     return 1;
@@ -305,6 +327,9 @@ int RunDatagen(const std::vector<std::string>& args) {
     std::fprintf(stderr, "datagen: %s\n", run.error.c_str());
     return 1;
   }
+  if (!s.syzygy.empty())
+    WriteLine("datagen: " + std::to_string(run.tablebaseGames.load()) +
+              " games ended by the tables");
   WriteLine("datagen: " + std::to_string(run.writer.Records()) + " positions in " + s.out);
   return 0;
 }

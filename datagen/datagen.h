@@ -3,7 +3,7 @@
 // "kestrix datagen": Search Modern plays itself on every core, one game per
 // thread with a table of its own, and every quiet position of its games is
 // written as a training record with the search's score and the game's
-// result.
+// result. Given endgame tables, a game they cover ends with their verdict.
 
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "core/output.h"
@@ -115,6 +116,13 @@ Boards BoardsOf(const Position& position) {
           position.state.sideToMove == White};
 }
 
+// Win, draw or loss at a half-move clock of 0, the only one the probe takes.
+unsigned ProbeWdl(const Position& position) {
+  const Boards b = BoardsOf(position);
+  return tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                      0, 0, b.ep, b.whiteToMove);
+}
+
 // A probe's result ranked for the side to move: 4 win, 3 win the
 // fifty-move rule spoils, 2 draw, 1 loss it saves, 0 loss; without the
 // rule the spoiled results are plain ones.
@@ -217,6 +225,26 @@ int32_t TablebasePieces() {
   return largest;
 }
 
+bool TablebaseResult(const Position& position, int32_t& result) {
+#ifdef KESTRIX_SYZYGY
+  if (largest == 0 || position.state.halfmoveClock != 0 || HasCastlingRights(position) ||
+      PopCount(position.bitboards[OccupiedBB]) > largest || !LegalForTables(position))
+    return false;
+  // The packaged prober links no lock, yet maps a table on its first probe:
+  // the callers take turns.
+  static std::mutex turns;
+  std::unique_lock<std::mutex> turn(turns);
+  const unsigned wdl = ProbeWdl(position);
+  turn.unlock();
+  if (wdl == TB_RESULT_FAILED) return false;
+  result = wdl == TB_WIN ? 1 : wdl == TB_LOSS ? -1 : 0;
+  return true;
+#else
+  (void)position, (void)result;
+  return false;
+#endif
+}
+
 RootTablebase PrepareTablebaseSearch(const Position& position, [[maybe_unused]] list_t& rootMoves,
                                      bool enabled) {
   hits.store(0, std::memory_order_relaxed);
@@ -278,9 +306,7 @@ bool ProbeNode(const Position& position, int32_t ply, int32_t remaining, int32_t
   if (remaining < probeDepth || position.state.halfmoveClock != 0) return false;
   if (PopCount(position.bitboards[OccupiedBB]) > probePieces || HasCastlingRights(position))
     return false;
-  const Boards b = BoardsOf(position);
-  const unsigned wdl = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops,
-                                    b.knights, b.pawns, 0, 0, b.ep, b.whiteToMove);
+  const unsigned wdl = ProbeWdl(position);
   if (wdl == TB_RESULT_FAILED) return false;
   hits.fetch_add(1, std::memory_order_relaxed);
   const int32_t rank = Rank(wdl);

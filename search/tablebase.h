@@ -34,6 +34,14 @@ void LoadTablebases(const std::string& paths);
 // The most pieces the loaded tables cover; 0 when none are loaded.
 int32_t TablebasePieces();
 
+// The tables' verdict on a position for its side to move, apart from any
+// search and from any thread (the calls take turns): 1 won, 0 drawn, -1
+// lost, with the fifty-move rule (a win it spoils is a draw, and so is a
+// loss it saves). Only for a legal position the loaded tables cover, without
+// castling rights and with the half-move clock at 0, the one clock a
+// win/draw/loss probe answers for; false for any other.
+bool TablebaseResult(const Position& position, int32_t& result);
+
 // What the tables say about the root of one search. Result values are for
 // the side to move, with Syzygy50MoveRule applied.
 struct RootTablebase {
