@@ -47,6 +47,20 @@ bool IsStandardVariant(const std::string& variant) {
   return name.empty() || name == "standard" || name == "chess" || name == "normal";
 }
 
+// An en passant square needs the pawn that has just moved two squares past
+// it, and nothing on the two squares it passed.
+bool PassantFits(const Position& position, const std::string& field) {
+  if (field.empty() || field == "-") return true;
+  const bool whiteMoves = position.state.sideToMove == White;
+  if (field.size() != 2 || field[1] != (whiteMoves ? '6' : '3')) return false;
+  const Square passed = SquareFromText(field[0], field[1]);
+  if (passed == NoSquare) return false;
+  const Square pawn = whiteMoves ? passed - 8 : passed + 8,
+               start = whiteMoves ? passed + 8 : passed - 8;
+  return position.squares[pawn] == (whiteMoves ? BlackPawn : WhitePawn) &&
+         position.squares[passed] == NoPiece && position.squares[start] == NoPiece;
+}
+
 // The game's start. Empty when it is standard chess and playable; else why
 // not, and whether that is a variant's position (Chess960's castling).
 std::string SetUpStart(const PgnGame& game, Position& position, bool& variant) {
@@ -57,13 +71,15 @@ std::string SetUpStart(const PgnGame& game, Position& position, bool& variant) {
     return "";
   }
   std::istringstream fields(fen);
-  std::string placement, side, castling;
-  fields >> placement >> side >> castling;
+  std::string placement, side, castling, passant;
+  fields >> placement >> side >> castling >> passant;
   if (castling.find_first_not_of("KQkq-") != std::string::npos) {
     variant = true;
     return "castling rights name files";
   }
+  if (side != "w" && side != "b") return "no side to move";
   position.SetFromFEN(fen);
+  if (!PassantFits(position, passant)) return "no pawn has just passed " + passant;
   const GameState before = position.state;
   position.DropRightsWithoutPieces();
   if (!std::equal(before.castleRights, before.castleRights + 4, position.state.castleRights)) {

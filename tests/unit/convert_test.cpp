@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitboard.h"
 #include "core/output.h"
 #include "datagen/pgn.h"
 #include "datagen/record.h"
@@ -26,8 +27,9 @@ std::string TempPath(const std::string& name) {
       .string();
 }
 
-// Seven games: two converted whole, one cut short at an ambiguous move, and
-// four skipped (unfinished, two Chess960 starts, an impossible FEN). The
+// Eight games: two converted whole, one cut short at an ambiguous move, and
+// five skipped (unfinished, two Chess960 starts, no kings, an en passant
+// square no pawn has passed). The
 // first hides moves and results inside its variations and comments.
 constexpr char Games[] = R"pgn([Event "fixture"]
 [Site "?"]
@@ -78,6 +80,12 @@ a6 {-0.40/10} 4. Bxc6 {+0.45/12} dxc6 {-0.30/11} 5. O-O {+M5/20} 5... Bg4 {-M4/1
 [Result "0-1"]
 
 1. e4 {+0.30/5} 0-1
+
+[Event "fixture"]
+[FEN "4k3/8/8/3pP3/8/8/8/4K3 w - c6 0 1"]
+[Result "1-0"]
+
+1. exd6 {+0.30/5} 1-0
 )pgn";
 
 struct Row {
@@ -121,6 +129,7 @@ const std::vector<Row> Expected = {
 };
 
 TEST(Convert, RecordsScoredQuietPositionsWithTheirGamesResults) {
+  InitBitboards();
   std::istringstream text(Games);
   PgnReader reader(text);
   PgnGame game;
@@ -132,10 +141,10 @@ TEST(Convert, RecordsScoredQuietPositionsWithTheirGamesResults) {
     if (!message.empty()) messages.push_back(std::to_string(game.number) + ": " + message);
   }
   EXPECT_EQ(RowsOf(records), Expected);
-  EXPECT_EQ(tally.games, 7u);
+  EXPECT_EQ(tally.games, 8u);
   EXPECT_EQ(tally.unfinished, 1u);
   EXPECT_EQ(tally.notStandard, 2u);
-  EXPECT_EQ(tally.badStart, 1u);
+  EXPECT_EQ(tally.badStart, 2u);
   EXPECT_EQ(tally.cutShort, 1u);
   // Scored: ten moves of game 1 (not its book move), all seven of game 2,
   // four of game 3.
@@ -144,9 +153,10 @@ TEST(Convert, RecordsScoredQuietPositionsWithTheirGamesResults) {
   EXPECT_EQ(tally.noisy, 4u);
   EXPECT_EQ(tally.mates, 2u);
   EXPECT_EQ(tally.records, Expected.size());
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_NE(messages[0].find("3: move 3. Nd2 is ambiguous"), std::string::npos) << messages[0];
   EXPECT_NE(messages[1].find("7: skipped"), std::string::npos) << messages[1];
+  EXPECT_NE(messages[2].find("8: skipped"), std::string::npos) << messages[2];
 }
 
 TEST(Convert, ReadsAFileWithAByteOrderMarkAndWindowsLineEnds) {
@@ -214,7 +224,7 @@ TEST(Convert, FilesAreAppendedToAndARerunAddsAgain) {
   ASSERT_TRUE(scan.error.empty()) << scan.error;
   ASSERT_EQ(records.size(), 3 * Expected.size());
   EXPECT_EQ(RowsOf({records.end() - std::ptrdiff_t(Expected.size()), records.end()}), Expected);
-  EXPECT_NE(output.find("7 games read"), std::string::npos) << output;
+  EXPECT_NE(output.find("8 games read"), std::string::npos) << output;
   EXPECT_NE(output.find("39 now in " + out), std::string::npos) << output;
   std::filesystem::remove(pgn);
   std::filesystem::remove(out);
