@@ -133,6 +133,9 @@ void ModernWorker::NewSearch(const Position& root, const list_t& list) {
   nodesSeen.store(0, std::memory_order_relaxed);
   stopped_ = false;
   nullPly_ = -1000;
+  // The root gets no static evaluation of its own: ply 2 measures its
+  // improvement against 0.
+  staticEval_[0] = 0;
   for (QuietHints& h : hints_) h = QuietHints{};
   // The history of the last search still orders well, at half weight.
   Halve(&history_[0][0][0], sizeof(history_) / sizeof(int16_t));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -472,6 +474,33 @@ TEST_F(ModernWorkerTest, MateScoresAndTheirText) {
   EXPECT_EQ(ModernScoreText(MatedIn(3)), "mate -3");
   EXPECT_EQ(ModernScoreText(0), "cp 0");
   EXPECT_EQ(ModernScoreText(-57), "cp -57");
+}
+
+// A worker searches alike whatever its memory held before: nothing of it is
+// read before it is written. A worker in a reused heap block once searched
+// otherwise than one in fresh, zeroed memory.
+TEST_F(ModernWorkerTest, SearchDoesNotDependOnWhatItsMemoryHeld) {
+  const Position root =
+      Load("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  list_t rootMoves;
+  GetLegalMovesAnyClock(root, rootMoves);
+  const ModernRun run{&stop, 0};
+  std::vector<uint64_t> nodes;
+  for (const int fill : {0x00, 0xA5, 0x5A}) {
+    SCOPED_TRACE(fill);
+    constexpr std::align_val_t alignment{alignof(ModernWorker)};
+    void* storage = ::operator new(sizeof(ModernWorker), alignment);
+    std::memset(storage, fill, sizeof(ModernWorker));
+    ModernWorker* dirty = new (storage) ModernWorker;  // default-initialised: no zeroing
+    sharedTable.clear();
+    dirty->NewSearch(root, rootMoves);
+    for (int32_t d = 1; d <= 9; ++d) EXPECT_TRUE(dirty->Iterate(d, run));
+    nodes.push_back(dirty->nodes);
+    dirty->~ModernWorker();
+    ::operator delete(storage, alignment);
+  }
+  EXPECT_EQ(nodes[1], nodes[0]);
+  EXPECT_EQ(nodes[2], nodes[0]);
 }
 
 // The fifty-move count: a mate on the hundredth half-move still counts, a
