@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/output.h"
 #include "datagen/record.h"
+#include "eval/eval_file.h"
 #include "movegen/legal_moves.h"
 #include "search/draw_rules.h"
 #include "search/modern/modern_worker.h"
@@ -33,7 +34,8 @@ struct Settings {
   int32_t randomPlies = 8;
   int32_t openingLimit = 400;  // an opening scored beyond this is dropped
   int64_t tableMegabytes = 16;
-  std::string syzygy;  // endgame tables that end the games they cover
+  std::string syzygy;                      // endgame tables that end the games they cover
+  std::string evalFile = DefaultEvalName;  // what the players evaluate with
 };
 
 // Adjudication: a score this far from 0 for both sides, this many plies in a
@@ -45,7 +47,7 @@ constexpr size_t RecordsAChunk = 1024;
 
 const char* const Usage =
     "usage: kestrix datagen out FILE [positions N] [nodes N] [threads N] [seed S] "
-    "[plies N] [hash MB] [syzygy DIR]";
+    "[plies N] [hash MB] [syzygy DIR] [evalfile <internal>|<handwritten>|NET]";
 
 bool ReadNumber(const std::string& text, uint64_t& value) {
   if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != text.npos)
@@ -63,8 +65,8 @@ bool ReadSettings(const std::vector<std::string>& args, Settings& s, std::string
       return false;
     }
     const std::string& text = args[i + 1];
-    if (key == "out" || key == "syzygy") {
-      (key == "out" ? s.out : s.syzygy) = text;
+    if (key == "out" || key == "syzygy" || key == "evalfile") {
+      (key == "out" ? s.out : key == "syzygy" ? s.syzygy : s.evalFile) = text;
       continue;
     }
     uint64_t v = 0;
@@ -266,6 +268,10 @@ int RunDatagen(const std::vector<std::string>& args) {
     return 2;
   }
   const Settings& s = run.settings;
+  if (std::string reason; !UseEvalFile(s.evalFile, reason)) {
+    std::fprintf(stderr, "datagen: evalfile %s: %s\n", s.evalFile.c_str(), reason.c_str());
+    return 1;
+  }
   if (!s.syzygy.empty()) {
     // For the adjudication alone: the searches do not probe. They stay
     // loaded: unloading them only makes the prober complain on the way out.
@@ -289,8 +295,8 @@ int RunDatagen(const std::vector<std::string>& args) {
     return 0;
   }
   WriteLine("datagen: " + std::to_string(s.threads) + " threads, " + std::to_string(s.nodes) +
-            " nodes a move, " + std::to_string(before) + " positions in " + s.out + ", " +
-            std::to_string(s.positions) + " wanted");
+            " nodes a move, evaluation " + s.evalFile + ", " + std::to_string(before) +
+            " positions in " + s.out + ", " + std::to_string(s.positions) + " wanted");
   // A rerun goes on from where the file stands: its seeds follow from the
   // positions already there, so the same file and seed give the same games.
   std::seed_seq seq{uint32_t(s.seed), uint32_t(s.seed >> 32), uint32_t(before),

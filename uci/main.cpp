@@ -37,9 +37,9 @@ constexpr const char* Usage =
     "argument is one command line, run in order, then the engine quits "
     "(kestrix \"position startpos\" \"go depth 10\"); \"genfens N seed S book <None|file.epd>\" "
     "prints N opening positions for data generation; datagen out FILE [positions N] [nodes N] "
-    "[threads N] [seed S] [plies N] [hash MB] [syzygy DIR] writes training positions from "
-    "self-play; convert in GAMES.pgn [in MORE.pgn ...] out DATA.kxd appends the scored "
-    "positions of PGN games to a training file";
+    "[threads N] [seed S] [plies N] [hash MB] [syzygy DIR] [evalfile NET] writes training "
+    "positions from self-play; convert in GAMES.pgn [in MORE.pgn ...] out DATA.kxd appends the "
+    "scored positions of PGN games to a training file";
 
 constexpr MenuCommand Menus[] = {{"test", [](const std::string&) { TestCommand(); }},
                                  {"bench", [](const std::string&) { BenchCommand(); }},

@@ -15,6 +15,7 @@
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "datagen/record.h"
+#include "eval/eval_file.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ std::string TempPath(const std::string& name) {
       .string();
 }
 
+// The players evaluate with the built-in net here, as a net's next data is made.
 TEST(Datagen, WritesQuietScoredDecidedPositionsAndGoesOnAfterARerun) {
   const std::string path = TempPath("data");
   std::filesystem::remove(path);
-  const std::vector<std::string> args = {"out",     path, "positions", "150", "nodes", "400",
-                                         "threads", "2",  "seed",      "11",  "hash",  "2"};
+  const std::vector<std::string> args = {"out",  path,      "positions", "150",       "nodes",
+                                         "400",  "threads", "2",         "seed",      "11",
+                                         "hash", "2",       "evalfile",  "<internal>"};
   ASSERT_EQ(RunDatagen(args), 0);
   std::vector<TrainingRecord> records;
   RecordScan scan = ReadRecords(path, &records);
@@ -54,6 +57,8 @@ TEST(Datagen, WritesQuietScoredDecidedPositionsAndGoesOnAfterARerun) {
   ASSERT_EQ(RunDatagen(args), 0);
   EXPECT_EQ(ReadRecords(path, nullptr).records, 260u);
   std::filesystem::remove(path);
+  std::string reason;
+  UseEvalFile(DefaultEvalName, reason);
 }
 
 TEST(Datagen, BadSettingsAndForeignFilesStopIt) {
@@ -69,6 +74,7 @@ TEST(Datagen, BadSettingsAndForeignFilesStopIt) {
       {{"out", TempPath("x"), "positions", "ten"}, 2},
       {{"out", TempPath("x"), "nodes", "5"}, 2},
       {{"out", TempPath("x"), "colour", "red"}, 2},
+      {{"out", TempPath("x"), "evalfile", "/nonexistent/net.kxnn"}, 1},
       {{"out", foreign, "positions", "10"}, 1},
       {{"out", "/nonexistent-folder/data", "positions", "10"}, 1},
   };
