@@ -137,6 +137,20 @@ record() {
   [ -n "$played" ] || played='?' failed='? (no summary: see the log)'
 }
 
+# self_sprt LOG LABEL ELO1 ARGS...: an SPRT (elo0 0) of the engine against
+# itself, both with the section's options and then ARGS, one game at a
+# time, and its row.
+self_sprt() {
+  local log=$1 label=$2 elo1=$3
+  shift 3
+  match "$log" --opponent "$engine" "${options[@]}" "${as_opponent[@]}" "$@" --tc "$sprt_tc" \
+    --jobs 1 --sprt --elo0 0 --elo1 "$elo1" --games "$sprt_games"
+  record "$log"
+  verdict=$(sed -n 's/^SPRT: //p' "$logs/$log")
+  row "$label" "${elo:-?}; $wdl" "H1 (elo0 0, elo1 $elo1): ${verdict:-?}" \
+    "$played games, $failed failed, $forfeits lost on time"
+}
+
 # suite ENGINE LABEL LOG MS SUITE ARGS...: runs the suite, sets `figure`.
 suite() {
   local binary=$1 label=$2 log=$logs/$3 ms=$4 name=$5
@@ -217,13 +231,8 @@ if ! skipped threads d; then
   echo
   echo "d. SPRT Threads 2 against Threads 1, $sprt_tc, one game at a time:"
   # Both threads of one side need both cores.
-  match threads.log --opponent "$engine" "${options[@]}" "${as_opponent[@]}" \
-    --engine-option Threads=2 --opponent-option Threads=1 --tc "$sprt_tc" --jobs 1 \
-    --sprt --elo0 0 --elo1 20 --games "$sprt_games"
-  record threads.log
-  verdict=$(sed -n 's/^SPRT: //p' "$logs/threads.log")
-  row "d. Threads 2 over 1, $sprt_tc" "${elo:-?}; $wdl" "H1 (elo0 0, elo1 20): ${verdict:-?}" \
-    "$played games, $failed failed, $forfeits lost on time"
+  self_sprt threads.log "d. Threads 2 over 1, $sprt_tc" 20 \
+    --engine-option Threads=2 --opponent-option Threads=1
 fi
 
 # ---- e. against the first legal move ----
@@ -259,13 +268,7 @@ fi
 if ! skipped net g; then
   echo
   echo "g. SPRT of the net against the hand-written evaluation, $sprt_tc, one game at a time:"
-  match net.log --opponent "$engine" "${options[@]}" "${as_opponent[@]}" \
-    --opponent-option "EvalFile=<handwritten>" --tc "$sprt_tc" --jobs 1 \
-    --sprt --elo0 0 --elo1 10 --games "$sprt_games"
-  record net.log
-  verdict=$(sed -n 's/^SPRT: //p' "$logs/net.log")
-  row "g. net over hand-written, $sprt_tc" "${elo:-?}; $wdl" "H1 (elo0 0, elo1 10): ${verdict:-?}" \
-    "$played games, $failed failed, $forfeits lost on time"
+  self_sprt net.log "g. net over hand-written, $sprt_tc" 10 --opponent-option "EvalFile=<handwritten>"
 fi
 
 # ---- h. the net's speed ----
