@@ -149,6 +149,21 @@ class Loss(unittest.TestCase):
                 self.assertAlmostEqual(loss(blend, score, result, output), expected, places=6)
 
 
+class Split(unittest.TestCase):
+    def test_held_out_records_come_in_runs_of_consecutive_ones(self):
+        """A game's positions stay on one side of the split, save at a run's edge."""
+        for size in (50_000, 3_000, 40):
+            with self.subTest(size=size):
+                data = np.arange(size)
+                training, validation = train.split(data, 0.05, np.random.default_rng(3))
+                self.assertEqual(len(training) + len(validation), size)
+                self.assertFalse(set(training.tolist()) & set(validation.tolist()))
+                self.assertAlmostEqual(len(validation) / size, 0.05, delta=0.03)
+                block = max(1, min(128, size // 100))
+                starts = validation[np.r_[True, np.diff(validation) != 1]]
+                self.assertTrue(all(start % block == 0 for start in starts.tolist()))
+
+
 class CommandLine(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()

@@ -53,9 +53,15 @@ def mean_loss(model, data, options):
 
 
 def split(data, fraction, rng):
-    order = rng.permutation(len(data))
-    held = int(round(len(data) * fraction))
-    return data[np.sort(order[held:])], data[np.sort(order[:held])]
+    """Holds out whole runs of consecutive records: a game's positions are
+    written together, and positions of one game on both sides would make the
+    validation loss look better than it is."""
+    block = max(1, min(128, len(data) // 100))
+    blocks = (len(data) + block - 1) // block
+    held = np.zeros(blocks, dtype=bool)
+    held[rng.permutation(blocks)[:int(round(blocks * fraction))]] = True
+    mask = np.repeat(held, block)[:len(data)]
+    return data[~mask], data[mask]
 
 
 def train(data, options, model=None, log=print):
