@@ -78,6 +78,15 @@ class Training(Trained):
         self.assertLess(validation_loss, 0.8 * self.start_loss)
         self.assertLess(train_loss, self.history[0][0])
 
+    def test_the_epoch_with_the_lowest_validation_loss_is_kept(self):
+        # A high rate on few positions: the validation loss turns up again.
+        options = dataclasses.replace(OPTIONS, epochs=8, lr=0.05, val_fraction=0.2)
+        data = self.data[:400]
+        model, history = train.train(data, options, log=quiet)
+        _, validation = train.split(data, options.val_fraction, np.random.default_rng(options.seed))
+        losses = [h[1] for h in history]
+        self.assertAlmostEqual(train.mean_loss(model, validation, options), min(losses), places=6)
+
     def test_weights_kept_in_the_quantised_range(self):
         torch.manual_seed(1)
         model = model_module.Model(OPTIONS.hidden)

@@ -3,6 +3,7 @@
 writes it as a net file (docs/net-format.md)."""
 
 import argparse
+import copy
 import sys
 import time
 from dataclasses import dataclass
@@ -66,7 +67,9 @@ def split(data, fraction, rng):
 
 def train(data, options, model=None, log=print):
     """Fits a model to the records; returns it with the per-epoch history of
-    (train loss, validation loss, positions per second)."""
+    (train loss, validation loss, positions per second). The model returned
+    is the epoch's with the lowest validation loss: past it the net learns
+    its games rather than chess."""
     torch.manual_seed(options.seed)
     rng = np.random.default_rng(options.seed)
     training, validation = split(data, options.val_fraction, rng)
@@ -75,6 +78,7 @@ def train(data, options, model=None, log=print):
     model = Model(options.hidden) if model is None else model
     optimiser = torch.optim.Adam(model.parameters(), lr=options.lr)
     history = []
+    best, best_loss = None, float("inf")
     for epoch in range(1, options.epochs + 1):
         start = time.perf_counter()
         total = 0.0
@@ -89,6 +93,11 @@ def train(data, options, model=None, log=print):
         history.append((total / len(training), mean_loss(model, validation, options), speed))
         log(f"epoch {epoch}: train loss {history[-1][0]:.6f}, validation loss {history[-1][1]:.6f}, "
             f"{speed:.0f} positions/s")
+        if not history[-1][1] >= best_loss:  # a NaN (no validation set) keeps the last
+            best, best_loss = copy.deepcopy(model.state_dict()), history[-1][1]
+    if best is not None and len(validation) > 0:
+        model.load_state_dict(best)
+        log(f"kept epoch {1 + min(range(len(history)), key=lambda e: history[e][1])}")
     return model, history
 
 
