@@ -57,8 +57,8 @@ bool ReadNet(const std::vector<uint8_t>& bytes, Net& net, std::string& reason) {
     return false;
   }
   const uint32_t inputs = Get32(h + 8), hidden = Get32(h + 12), outputs = Get32(h + 16);
-  if (inputs != uint32_t(NetInputs) || outputs != 1 || hidden < 8 || hidden > uint32_t(MaxHidden) ||
-      hidden % 16 != 0) {
+  if (inputs != uint32_t(NetInputs) || outputs != 1 || hidden < 64 ||
+      hidden > uint32_t(MaxHidden) || hidden % 16 != 0) {
     reason = "unsupported sizes " + std::to_string(inputs) + "x" + std::to_string(hidden) + "x" +
              std::to_string(outputs);
     return false;

@@ -41,7 +41,7 @@ TEST(EvalFile, NetsAreReadWholeOrRefusedWithTheirReason) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kestrix-nets-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  const std::vector<uint8_t> good = RandomNetFile(32, 11);
+  const std::vector<uint8_t> good = RandomNetFile(64, 11);
   std::vector<uint8_t> otherVersion = good, damaged = good;
   otherVersion[4] = 9;
   damaged[good.size() - 100] ^= 0x04;

@@ -20,7 +20,7 @@
 namespace {
 
 TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
-  const std::vector<uint8_t> good = RandomNetFile(32, 1);
+  const std::vector<uint8_t> good = RandomNetFile(64, 1);
   std::vector<uint8_t> shortFile(good.begin(), good.end() - 7);
   std::vector<uint8_t> otherVersion = good;
   otherVersion[4] = 2;
@@ -39,7 +39,8 @@ TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
       {"other version", otherVersion, "version"},
       {"damaged", damaged, "checksum"},
       {"foreign", foreign, "not a net"},
-      {"output weights too large", RandomNetFile(32, 2, 300), "output weights"},
+      {"output weights too large", RandomNetFile(64, 2, 300), "output weights"},
+      {"hidden layer below the format's 64", RandomNetFile(32, 5), "unsupported sizes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -52,7 +53,7 @@ TEST(Net, OnlyAWholeFileOfThisFormatIsRead) {
       EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
       EXPECT_EQ(net.hidden, 7);
     } else {
-      EXPECT_EQ(net.hidden, 32);
+      EXPECT_EQ(net.hidden, 64);
     }
   }
   Net net;
@@ -118,7 +119,7 @@ TEST(Net, MirroredPositionScoresTheSame) {
   // colour-flipped mirror score alike.
   Net net;
   std::string reason;
-  ASSERT_TRUE(ReadNet(RandomNetFile(32, 4), net, reason)) << reason;
+  ASSERT_TRUE(ReadNet(RandomNetFile(64, 4), net, reason)) << reason;
   Position a, b;
   a.SetFromFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   b.SetFromFEN("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq - 2 3");
