@@ -39,6 +39,11 @@ void Update(const Net& net, int16_t* values, int32_t feature) {
     values[i] = int16_t(Add ? values[i] + row[i] : values[i] - row[i]);
 }
 
+// The output layer's sum of activation squared times weight, as centipawns.
+int32_t Scaled(const Net& net, int64_t sum) {
+  return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
+}
+
 }  // namespace
 
 bool ReadNet(const std::vector<uint8_t>& bytes, Net& net, std::string& reason) {
@@ -147,7 +152,7 @@ int32_t NetOutputPortable(const Net& net, const int16_t* us, const int16_t* them
       const int64_t v = std::clamp<int32_t>(halves[half][i], 0, net.qa);
       sum += v * v * net.outputWeights[size_t(half * net.hidden + i)];
     }
-  return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
+  return Scaled(net, sum);
 }
 
 // v * w fits 16 bits (the weights are bounded on load), and v * (v * w)
@@ -188,6 +193,6 @@ int32_t NetOutput(const Net& net, const int16_t* us, const int16_t* them) {
            wasm_i32x4_extract_lane(lanes, 2) + wasm_i32x4_extract_lane(lanes, 3);
   }
 #endif
-  return int32_t((sum / net.qa + net.outputBias) * net.scale / (int64_t(net.qa) * net.qb));
+  return Scaled(net, sum);
 #endif
 }
