@@ -153,14 +153,17 @@ def check(records):
     return first, bad[first]
 
 
-def features(records):
+def features(records, mirror=None):
     """Active features of each record for the side to move's and the other
     side's accumulator: (stm_indices, nstm_indices, offsets), flat lists in
-    the EmbeddingBag layout."""
+    the EmbeddingBag layout. Records where the boolean array mirror is set
+    are read with files a and h swapped."""
     rows, squares, codes, counts, _ = unpack_pieces(records)
     colour = (codes >> 3).astype(np.int64)
     kind = (codes & 7).astype(np.int64)
     squares = squares.astype(np.int64)
+    if mirror is not None:
+        squares ^= np.where(np.asarray(mirror)[rows], 7, 0)
     white = (colour * 6 + kind) * 64 + squares
     black = ((colour ^ 1) * 6 + kind) * 64 + (squares ^ 56)
     black_to_move = records["stm"][rows] == BLACK
@@ -324,14 +327,20 @@ class Batch:
         return len(self.score)
 
 
-def make_batch(records):
-    stm, nstm, offsets = features(records)
+def make_batch(records, mirror=None):
+    stm, nstm, offsets = features(records, mirror)
     return Batch(stm, nstm, offsets, records["score"].astype(np.float32),
                  (records["result"].astype(np.float32) + 1) / 2)
 
 
-def batches(records, batch_size, rng=None):
-    """Batches over the records, shuffled when an rng is given."""
+def batches(records, batch_size, rng=None, mirror=False):
+    """Batches over the records, shuffled when an rng is given. With mirror
+    (and an rng), each record is read mirrored left to right at random, half
+    of the time: the evaluation knows nothing of castling rights, so a
+    position and its mirror image should score alike, and the net sees twice
+    the positions."""
     order = np.arange(len(records)) if rng is None else rng.permutation(len(records))
     for start in range(0, len(records), batch_size):
-        yield make_batch(records[np.sort(order[start:start + batch_size])])
+        chosen = records[np.sort(order[start:start + batch_size])]
+        flips = rng.random(len(chosen)) < 0.5 if mirror and rng is not None else None
+        yield make_batch(chosen, flips)

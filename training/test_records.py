@@ -172,12 +172,28 @@ class Features(unittest.TestCase):
                               for square, code in position.pieces.items())
                 self.assertEqual(sorted(half[offsets[row]:ends[row]].tolist()), want)
 
+    def test_mirrored_features_are_those_of_the_mirror_image(self):
+        written = positions_of(ROUND_TRIP)
+        mirrored = [Position({square ^ 7: code for square, code in p.pieces.items()}, p.stm)
+                    for p in written]
+        flips = np.arange(len(written)) % 2 == 0
+        got = records.features(records.encode(written), flips)
+        plain = records.features(records.encode(written))
+        want = records.features(records.encode(mirrored))
+        ends = list(got[2][1:]) + [len(got[0])]
+        for row in range(len(written)):
+            source = want if flips[row] else plain
+            for half in (0, 1):
+                self.assertEqual(sorted(got[half][got[2][row]:ends[row]].tolist()),
+                                 sorted(source[half][source[2][row]:ends[row]].tolist()))
+
     def test_batches_cover_every_record_once(self):
         encoded = records.encode(positions_of(ROUND_TRIP) * 3)
         encoded["score"] = np.arange(len(encoded))
-        seen = [int(s) for batch in records.batches(encoded, 7, np.random.default_rng(3))
-                for s in batch.score]
-        self.assertEqual(sorted(seen), list(range(len(encoded))))
+        for mirror in (False, True):
+            seen = [int(s) for batch in records.batches(encoded, 7, np.random.default_rng(3), mirror)
+                    for s in batch.score]
+            self.assertEqual(sorted(seen), list(range(len(encoded))))
 
     def test_result_targets(self):
         batch = records.make_batch(records.encode(positions_of(ROUND_TRIP[:3])))

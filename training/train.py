@@ -23,11 +23,12 @@ class Options:
     hidden: int = 128
     epochs: int = 10
     batch_size: int = 4096  # cache-sized: faster per position here than 16384
-    lr: float = 1e-3
+    lr: float = 2e-3
     blend: float = 0.5  # weight of the game's result in the target
     scale: int = export.DEFAULT_SCALE
     val_fraction: float = 0.05
     seed: int = 1
+    mirror: bool = True  # train on left-right mirror images too
 
 
 def tensors(batch):
@@ -82,7 +83,7 @@ def train(data, options, model=None, log=print):
     for epoch in range(1, options.epochs + 1):
         start = time.perf_counter()
         total = 0.0
-        for batch in records.batches(training, options.batch_size, rng):
+        for batch in records.batches(training, options.batch_size, rng, options.mirror):
             optimiser.zero_grad()
             loss = loss_of(model, batch, options)
             loss.backward()
@@ -137,6 +138,8 @@ def parse(argv):
     parser.add_argument("--val-fraction", type=float, default=Options.val_fraction,
                         help="share of positions held out for the validation loss")
     parser.add_argument("--seed", type=int, default=Options.seed)
+    parser.add_argument("--no-mirror", dest="mirror", action="store_false",
+                        help="train on the positions as they are, without their mirror images")
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--out", required=True, help="the net file to write")
     parser.add_argument("--plot", help="PNG of the train and validation loss per epoch")
@@ -154,7 +157,7 @@ def main(argv=None):
     args = parse(argv)
     torch.set_num_threads(args.threads)
     options = Options(args.hidden, args.epochs, args.batch_size, args.lr, args.blend, args.scale,
-                      args.val_fraction, args.seed)
+                      args.val_fraction, args.seed, args.mirror)
     try:
         data = records.read(args.data)
     except (OSError, records.DataFormatError) as error:
