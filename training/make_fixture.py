@@ -76,7 +76,7 @@ def train_net():
     import train  # here: the tests that read the table need no trainer
     torch.set_num_threads(1)  # one thread: the same sums in the same order
     options = train.Options(hidden=HIDDEN, epochs=4, batch_size=128, lr=3e-3, val_fraction=0.1,
-                            seed=SEED, mirror=False)
+                            seed=SEED, blend=0.5, mirror=False)
     model, _ = train.train(fixtures.random_records(2000, seed=SEED), options, log=lambda *_: None)
     return model.quantise(options.scale)
 

@@ -24,7 +24,7 @@ class Options:
     epochs: int = 10
     batch_size: int = 4096  # cache-sized: faster per position here than 16384
     lr: float = 2e-3
-    blend: float = 0.5  # weight of the game's result in the target
+    blend: float = 0.0  # weight of the game's result in the target (docs/nets/kx-001.md)
     scale: int = export.DEFAULT_SCALE
     val_fraction: float = 0.05
     seed: int = 1
