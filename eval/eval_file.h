@@ -10,7 +10,7 @@
 inline constexpr char InternalNetName[] = "<internal>";
 inline constexpr char HandwrittenEvalName[] = "<handwritten>";
 // What Search Modern evaluates with until told otherwise.
-inline constexpr const char* DefaultEvalName = HandwrittenEvalName;
+inline constexpr const char* DefaultEvalName = InternalNetName;
 
 // The net in use; null for the hand-written evaluation.
 const Net* ModernNet();

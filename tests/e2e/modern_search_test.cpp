@@ -203,6 +203,9 @@ TEST_F(Modern, GoMateEndsAtItsMate) {
 // A mate filed in the table by one search keeps its distance when the next
 // search meets it at another ply, and the other way round.
 TEST_F(Modern, MateDistanceKeptThroughTheTable) {
+  // Which entries survive the searches between depends on the evaluation's
+  // move order; with this one the mates stay in the table.
+  engine.Send("setoption name EvalFile value <handwritten>");
   const std::string start = "fen 8/8/6k1/8/8/8/8/RR4K1 w - - 0 1";
   const std::string later = start + " moves a1a5 g6g7";
   EXPECT_EQ(ScoreOf(LastExact(Go(start, "go depth 14"))), "mate 4");

@@ -12,6 +12,7 @@
 #include "core/bitboard.h"
 #include "core/output.h"
 #include "core/position.h"
+#include "eval/eval_file.h"
 #include "eval/modern_eval.h"
 #include "movegen/legal_moves.h"
 #include "option_listing.h"
@@ -147,6 +148,10 @@ std::vector<int64_t> Evaluation(const char* fen) {
 }
 
 std::vector<int64_t> SearchNodes() {
+  // The evaluation's constants reach the search only through the
+  // hand-written evaluation; the default is the net.
+  std::string reason;
+  EXPECT_TRUE(UseEvalFile(HandwrittenEvalName, reason)) << reason;
   PrepareTables(16, true, 1);
   sharedTable.clear();
   Position p = Load("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
@@ -158,6 +163,7 @@ std::vector<int64_t> SearchNodes() {
   ModernRun run{&stop, 0};
   run.silent = true;
   for (int32_t depth = 1; depth <= 7; ++depth) worker->Iterate(depth, run);
+  EXPECT_TRUE(UseEvalFile(DefaultEvalName, reason)) << reason;
   return {int64_t(worker->nodes), worker->bestScore};
 }
 
