@@ -229,14 +229,17 @@ test(`quit ends the engine and closes its worker, ${quitCases.length * quitRound
     try {
       await browser.until(banner);
       assert.ok(browser.page.workers().some(isEngine));
-      const closed = new Promise((resolve) => {
+      const destroyed = new Promise((resolve) => {
         browser.page.on('workerdestroyed', (worker) => isEngine(worker) && resolve(true));
-        setTimeout(() => resolve(false), closePatience);
       });
       await browser.send(`setoption name Threads value ${threads}`);
       for (const line of setup) await browser.send(line);
       if (depth) await browser.until(new RegExp(`^info .* depth ${depth} `));
       await browser.send('quit');
+      // Patience counts from quit: granting the table before it may take
+      // long on a loaded machine.
+      const timeout = new Promise((resolve) => setTimeout(() => resolve(false), closePatience));
+      const closed = Promise.race([destroyed, timeout]);
       if (depth) assert.match((await browser.until(bestmove)).at(-1), /^bestmove [a-h][1-8][a-h][1-8]/);
       assert.ok(await closed, `${name}, Threads ${threads} (run ${run + 1}): the worker did not close`);
       assert.deepEqual(browser.errors, []);
