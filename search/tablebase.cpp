@@ -116,9 +116,14 @@ Boards BoardsOf(const Position& position) {
           position.state.sideToMove == White};
 }
 
+// The packaged prober links no lock, yet maps a table on its first probe:
+// the search's threads and the data generator's games take turns.
+std::mutex probing;
+
 // Win, draw or loss at a half-move clock of 0, the only one the probe takes.
 unsigned ProbeWdl(const Position& position) {
   const Boards b = BoardsOf(position);
+  const std::lock_guard<std::mutex> turn(probing);
   return tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
                       0, 0, b.ep, b.whiteToMove);
 }
@@ -146,9 +151,11 @@ bool SameMove(Move m, unsigned result) {
 void RankRoot(const Position& position, list_t& list, bool searchHasMoves, RootTablebase& root) {
   const Boards b = BoardsOf(position);
   unsigned results[TB_MAX_MOVES];
+  std::unique_lock<std::mutex> turn(probing);
   const unsigned probe =
       tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
                     unsigned(position.state.halfmoveClock), 0, b.ep, b.whiteToMove, results);
+  turn.unlock();
   if (probe == TB_RESULT_FAILED || probe == TB_RESULT_CHECKMATE || probe == TB_RESULT_STALEMATE)
     return;
 
@@ -230,12 +237,7 @@ bool TablebaseResult(const Position& position, int32_t& result) {
   if (largest == 0 || position.state.halfmoveClock != 0 || HasCastlingRights(position) ||
       PopCount(position.bitboards[OccupiedBB]) > largest || !LegalForTables(position))
     return false;
-  // The packaged prober links no lock, yet maps a table on its first probe:
-  // the callers take turns.
-  static std::mutex turns;
-  std::unique_lock<std::mutex> turn(turns);
   const unsigned wdl = ProbeWdl(position);
-  turn.unlock();
   if (wdl == TB_RESULT_FAILED) return false;
   result = wdl == TB_WIN ? 1 : wdl == TB_LOSS ? -1 : 0;
   return true;
