@@ -7,7 +7,7 @@
 # Trainer options (training/train.py --help): --out NET (default
 # kestrix.kxnn), --plot PNG (default: the net's name with -loss.png),
 # --hidden, --epochs, --batch-size, --lr, --lambda, --scale, --val-fraction,
-# --seed, --threads, --no-mirror.
+# --seed, --threads, --no-mirror, --lr-decay.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

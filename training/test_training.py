@@ -219,7 +219,8 @@ class CommandLine(unittest.TestCase):
 
     def test_options_out_of_range_are_refused(self):
         for arguments in (["--hidden", "32"], ["--hidden", "2048"], ["--lambda", "1.5"],
-                          ["--hidden", "100"], ["--val-fraction", "1"], ["--epochs", "0"]):
+                          ["--hidden", "100"], ["--val-fraction", "1"], ["--epochs", "0"],
+                          ["--lr-decay", "0"], ["--lr-decay", "1.5"]):
             with self.subTest(" ".join(arguments)):
                 with self.assertRaises(SystemExit) as caught:
                     self.run_main("x.kxd", "--out", self.path("net.nnue"), *arguments)

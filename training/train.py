@@ -24,6 +24,7 @@ class Options:
     epochs: int = 10
     batch_size: int = 4096  # cache-sized: faster per position here than 16384
     lr: float = 2e-3
+    lr_decay: float = 1.0  # the learning rate's factor after each epoch
     blend: float = 0.0  # weight of the game's result in the target (docs/nets/kx-001.md)
     scale: int = export.DEFAULT_SCALE
     val_fraction: float = 0.05
@@ -96,6 +97,8 @@ def train(data, options, model=None, log=print):
             f"{speed:.0f} positions/s")
         if not history[-1][1] >= best_loss:  # a NaN (no validation set) keeps the last
             best, best_loss = copy.deepcopy(model.state_dict()), history[-1][1]
+        for group in optimiser.param_groups:
+            group["lr"] *= options.lr_decay
     if best is not None and len(validation) > 0:
         model.load_state_dict(best)
         log(f"kept epoch {1 + min(range(len(history)), key=lambda e: history[e][1])}")
@@ -131,6 +134,8 @@ def parse(argv):
     parser.add_argument("--epochs", type=int, default=Options.epochs)
     parser.add_argument("--batch-size", type=int, default=Options.batch_size)
     parser.add_argument("--lr", type=float, default=Options.lr, help="Adam's learning rate")
+    parser.add_argument("--lr-decay", type=float, default=Options.lr_decay,
+                        help="factor of the learning rate after each epoch (default %(default)s: constant)")
     parser.add_argument("--lambda", dest="blend", type=float, default=Options.blend,
                         help="weight of the game's result in the target; the rest is the search's score")
     parser.add_argument("--scale", type=int, default=Options.scale,
@@ -148,6 +153,8 @@ def parse(argv):
         parser.error(f"--hidden: {export.hidden_fault(args.hidden)}")
     if not 0 <= args.blend <= 1 or not 0 <= args.val_fraction < 1:
         parser.error("--lambda must be in 0..1 and --val-fraction in 0..1 (excluding 1)")
+    if not 0 < args.lr_decay <= 1:
+        parser.error("--lr-decay must be in 0..1 (excluding 0)")
     if args.epochs < 1 or args.batch_size < 1 or args.scale < 1 or args.threads < 1:
         parser.error("--epochs, --batch-size, --scale and --threads must be positive")
     return args
@@ -156,8 +163,9 @@ def parse(argv):
 def main(argv=None):
     args = parse(argv)
     torch.set_num_threads(args.threads)
-    options = Options(args.hidden, args.epochs, args.batch_size, args.lr, args.blend, args.scale,
-                      args.val_fraction, args.seed, args.mirror)
+    options = Options(hidden=args.hidden, epochs=args.epochs, batch_size=args.batch_size, lr=args.lr,
+                      lr_decay=args.lr_decay, blend=args.blend, scale=args.scale,
+                      val_fraction=args.val_fraction, seed=args.seed, mirror=args.mirror)
     try:
         data = records.read(args.data)
     except (OSError, records.DataFormatError) as error:
