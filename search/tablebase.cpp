@@ -128,6 +128,14 @@ unsigned ProbeWdl(const Position& position) {
                       0, 0, b.ep, b.whiteToMove);
 }
 
+// Every legal move's result into results, at the position's half-move clock.
+unsigned ProbeRoot(const Position& position, unsigned* results) {
+  const Boards b = BoardsOf(position);
+  const std::lock_guard<std::mutex> turn(probing);
+  return tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                       unsigned(position.state.halfmoveClock), 0, b.ep, b.whiteToMove, results);
+}
+
 // A probe's result ranked for the side to move: 4 win, 3 win the
 // fifty-move rule spoils, 2 draw, 1 loss it saves, 0 loss; without the
 // rule the spoiled results are plain ones.
@@ -149,13 +157,8 @@ bool SameMove(Move m, unsigned result) {
 // Ranks the candidates; keeps those of the best result in list, in their
 // order, and names the answers when the tables choose it.
 void RankRoot(const Position& position, list_t& list, bool searchHasMoves, RootTablebase& root) {
-  const Boards b = BoardsOf(position);
   unsigned results[TB_MAX_MOVES];
-  std::unique_lock<std::mutex> turn(probing);
-  const unsigned probe =
-      tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                    unsigned(position.state.halfmoveClock), 0, b.ep, b.whiteToMove, results);
-  turn.unlock();
+  const unsigned probe = ProbeRoot(position, results);
   if (probe == TB_RESULT_FAILED || probe == TB_RESULT_CHECKMATE || probe == TB_RESULT_STALEMATE)
     return;
 
