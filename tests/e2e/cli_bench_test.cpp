@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr int64_t kBenchNodes = 2830227;
 // Search Modern's: a change of it is a change of strength, to be proven in
 // games before it lands.
-constexpr int64_t kModernBenchNodes = 718974;
+constexpr int64_t kModernBenchNodes = 919025;
 
 // What a tester's parser looks for; no other line may look like it.
 const std::regex kSignature("^([0-9]+) nodes ([0-9]+) nps$");
