@@ -209,7 +209,8 @@ test('go infinite then stop: the same depths as far as both searched, the last o
 // during a search at one, two and as many threads as the browser allows,
 // while pondering, and right after a large table was asked for. Closing
 // failed now and then, so each case runs several times, each in a fresh
-// worker; a few seconds is ample for a worker to close.
+// worker. The patience only tells a worker that never closes from a slow
+// one: on a loaded machine one took over 5 s while a table was granted.
 const quitCases = [
   { name: 'idle', setup: [] },
   { name: 'go infinite', setup: ['go infinite'], depth: 3 },
@@ -218,7 +219,7 @@ const quitCases = [
   { name: 'a table being granted', setup: ['setoption name Hash value 1024'] },
 ];
 const quitRounds = 4;
-const closePatience = 5000;
+const closePatience = 20000;
 
 test(`quit ends the engine and closes its worker, ${quitCases.length * quitRounds} times`, { skip: skip || false }, async () => {
   const isEngine = (worker) => worker.url().endsWith('/engine/uci-worker.js');
